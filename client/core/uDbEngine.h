@@ -1,0 +1,270 @@
+#pragma once
+// The database engine layer: the collection database is an SQLite file reached
+// through a connection that reads the program's Jet-style statements (see
+// uJetSql.h). It offers what the program needs of an engine: statements,
+// transactions, an updatable client-side cursor, a forward read-only cursor,
+// the catalogue of tables, and compaction into another file.
+//
+// Every refusal of the engine is raised as an Exception carrying SQLite's
+// message. Everything runs on the user-interface thread.
+#include "uError.h"
+#include "uJetSql.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A column of a table or of a query's result.
+struct TDbColumn {
+    QString name;
+    ColumnType type;
+};
+
+// A table as the catalogue lists it; kind is "TABLE" for user tables, "VIEW" for views.
+struct TDbTableInfo {
+    QString name;
+    QString kind;
+};
+
+// Parsed "Provider=...;Data Source=..." connection string.
+struct TConnectionString {
+    QString provider;
+    QString dataSource;
+    static TConnectionString Parse(const QString& text);
+};
+
+class TDbConnection {
+public:
+    TDbConnection();
+    ~TDbConnection(); // closes the file
+    TDbConnection(const TDbConnection&) = delete;
+    TDbConnection& operator=(const TDbConnection&) = delete;
+
+    void SetConnectionString(const QString& text);
+    QString ConnectionString() const { return m_connectionString; }
+    QString Provider() const;   // the provider named by the connection string
+    QString FileName() const;   // the database file named by the connection string
+
+    // Opens the file named by the connection string. Never creates a file: a
+    // missing, damaged or foreign file fails with a message naming it.
+    void Open();
+    void Close();
+    bool Connected() const { return m_db != nullptr; }
+
+    // Runs one statement of the program's dialect (DDL included); returns the
+    // number of rows changed.
+    int Execute(const QString& jetSql);
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const;
+
+    // Catalogue.
+    QVector<TDbTableInfo> Tables() const;
+    bool TableExists(const QString& name) const; // ignoring case
+    QVector<TDbColumn> Columns(const QString& table) const;
+    QStringList Indexes(const QString& table) const; // names as the program gave them
+    void RenameTable(const QString& oldName, const QString& newName);
+
+    // Writes a compacted copy of the database at source to target (which must
+    // not exist yet). Both are connection strings; the source need not be open.
+    // Creates an empty database file at path; fails when a file is there already.
+    static void CreateDatabase(const QString& path);
+
+    static void Compact(const QString& sourceConnectionString, const QString& targetConnectionString);
+
+    sqlite3* Handle() const; // raises when not connected
+    // Raises Exception with SQLite's message for rc when rc is an error.
+    void Check(int rc, const QString& context = QString()) const;
+
+private:
+    QString m_connectionString;
+    sqlite3* m_db = nullptr;
+};
+
+// A prepared statement with RAII finalisation; used by the cursors.
+class TDbStatement {
+public:
+    TDbStatement(const TDbConnection& conn, const QString& sqliteSql);
+    ~TDbStatement();
+    TDbStatement(const TDbStatement&) = delete;
+    TDbStatement& operator=(const TDbStatement&) = delete;
+
+    void Bind(int index1, const QVariant& value, ColumnKind kind);
+    bool Step(); // true while a row is available
+    void Reset();
+    int ColumnCount() const;
+    QString ColumnName(int i) const;
+    QString ColumnDeclaredType(int i) const;
+    QVariant ColumnValue(int i, ColumnKind kind) const;
+    bool ColumnIsNull(int i) const;
+    sqlite3_stmt* Raw() const { return m_stmt; }
+
+private:
+    const TDbConnection& m_conn;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Converts a value between the program's forms and a column's kind. Raises
+// Exception when text cannot be read as the column's kind.
+namespace DbValue {
+QVariant FromText(const QString& text, ColumnKind kind, const QString& fieldName);
+QString ToText(const QVariant& value, ColumnKind kind);
+QVariant Normalise(const QVariant& value, ColumnKind kind, const QString& fieldName);
+QString DateTimeToStorage(const QDateTime& dt);
+} // namespace DbValue
+
+// Forward-only, read-only cursor: the rows of a query read once, in order.
+//   TDbReader r(conn, "SELECT ..."); while (r.Next()) r.Value("m_id");
+class TDbReader {
+public:
+    TDbReader(const TDbConnection& conn, const QString& jetSql);
+    bool Next();
+    int FieldCount() const { return m_columns.size(); }
+    const TDbColumn& Column(int i) const { return m_columns[i]; }
+    int FieldIndex(const QString& name) const; // -1 when absent
+    QVariant Value(int i) const;
+    QVariant Value(const QString& name) const; // raises when absent
+    QString Text(const QString& name) const;
+
+private:
+    std::unique_ptr<TDbStatement> m_stmt;
+    QVector<TDbColumn> m_columns;
+};
+
+// Updatable client-side cursor: all rows of a query held in memory with their
+// count. Queries over one table are updatable (rows appended, edited, stored,
+// cancelled and deleted); a stored new row is read back as stored. Picture
+// columns of such queries are fetched from the file only when asked for, so a
+// large collection costs little memory.
+//
+// Moving to another row stores a pending edit first. A store the database
+// refuses raises, and the edit stays pending with everything typed kept.
+class TDbRecordset : public QObject {
+    Q_OBJECT
+public:
+    enum State { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+    explicit TDbRecordset(TDbConnection& conn, QObject* parent = nullptr);
+    ~TDbRecordset() override;
+
+    void Open(const QString& jetSql);
+    void Close();
+    void Requery(); // reads the rows again, keeping the current record when it still exists
+    bool Active() const { return m_state != dsInactive; }
+    State state() const { return m_state; }
+    QString Sql() const { return m_sql; }
+    QString BaseTable() const { return m_table; }
+    bool Updatable() const { return !m_table.isEmpty(); }
+
+    int RecordCount() const { return m_rows.size(); }
+    int RecNo() const { return m_current; } // -1 when there is no row
+    void SetRecNo(int row);                 // stores a pending edit first
+    bool IsEmpty() const { return m_rows.isEmpty(); }
+    bool Eof() const { return m_eof; }
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+
+    int FieldCount() const { return m_columns.size(); }
+    const TDbColumn& Column(int i) const { return m_columns[i]; }
+    const QVector<TDbColumn>& Columns() const { return m_columns; }
+    int FieldIndex(const QString& name) const; // ignoring case; -1 when absent
+    int CheckedFieldIndex(const QString& name) const; // raises when absent
+
+    // A value of any row; the current row shows its pending edit.
+    QVariant Value(int row, int col) const;
+    // The stored value, without the pending edit; pictures are fetched when asked.
+    QVariant StoredValue(int row, int col) const;
+    bool ValueIsNull(int row, int col) const;
+    qint64 RowId(int row) const;
+
+    // The current record.
+    QVariant FieldValue(const QString& name) const;
+    QVariant FieldValue(int col) const;
+    QString FieldText(const QString& name) const;
+    bool FieldIsNull(const QString& name) const;
+    void SetFieldValue(const QString& name, const QVariant& value); // starts an edit when browsing
+    void SetFieldValue(int col, const QVariant& value);
+    void SetFieldText(const QString& name, const QString& text);
+    bool Modified() const { return m_modified; }
+
+    void Append();  // a new row at the end becomes current, in Insert state
+    void Edit();    // the current row goes into Edit state
+    void Post();    // stores the pending row
+    void Cancel();  // drops the pending change
+    void Delete();  // deletes the current row (a pending insert is cancelled)
+    void DeleteRows(QVector<int> rows); // deletes several rows in one transaction
+
+    // Called before a row is stored, with the row pending; may change its fields.
+    std::function<void(TDbRecordset&)> BeforePost;
+    // Called after Append with the new row current; sets its first values.
+    std::function<void(TDbRecordset&)> OnNewRecord;
+
+signals:
+    void aboutToReset();
+    void reset();
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowChanged(int row);
+    void currentChanged(int row);
+    void stateChanged(TDbRecordset::State state);
+    void posted(int row); // after a row was stored
+
+private:
+    struct Row {
+        qint64 rowid = -1;
+        QVector<QVariant> values;
+    };
+
+    void requireActive() const;
+    void requireUpdatable() const;
+    void requireCurrent() const;
+    void setState(State s);
+    void loadRows(const QString& sqliteSql);
+    Row readRow(TDbStatement& st) const;
+    Row fetchRow(qint64 rowid) const;
+    QVariant fetchPicture(qint64 rowid, int col) const;
+    void storePending();
+    qint64 insertPending();
+    void updatePending();
+    void moveTo(int row);
+    void removeRow(int row);
+
+    TDbConnection& m_conn;
+    QString m_sql;
+    QString m_table;          // base table of an updatable query
+    QString m_selectList;     // the select list used to read rows back
+    QVector<TDbColumn> m_columns;
+    QVector<bool> m_lazy;     // picture columns read on demand
+    QVector<Row> m_rows;
+    int m_current = -1;
+    bool m_eof = true;
+    State m_state = dsInactive;
+    Row m_pending;            // the row being edited or inserted
+    QVector<bool> m_changed;  // columns changed in the pending row
+    bool m_modified = false;
+};
+
+// Holds an engine transaction open for a scope: rolled back unless committed.
+class TDbTransaction {
+public:
+    explicit TDbTransaction(TDbConnection& conn) : m_conn(conn) { m_conn.BeginTrans(); }
+    ~TDbTransaction();
+    void Commit();
+
+private:
+    TDbConnection& m_conn;
+    bool m_done = false;
+};
