@@ -319,30 +319,29 @@ void TDbConnection::RenameTable(const QString& oldName, const QString& newName)
     // SQLite moves the indexes with the table but keeps their names, which carry
     // the old table's name; rename them too so that a new table of the old name
     // can have indexes of the same names.
-    struct IndexDef {
-        QString name, sql;
-    };
-    QVector<IndexDef> indexes;
-    {
-        TDbStatement st(*this, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL");
-        st.Bind(1, oldName, ColumnKind::Text);
-        while (st.Step())
-            indexes.push_back({st.ColumnValue(0, ColumnKind::Text).toString(), st.ColumnValue(1, ColumnKind::Text).toString()});
-    }
     const bool ownTransaction = !InTransaction();
     if (ownTransaction)
         BeginTrans();
     try {
         Check(sqlite3_exec(Handle(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdentifier(oldName), QuoteIdentifier(newName)).toUtf8().constData(), nullptr, nullptr, nullptr));
+        struct IndexDef {
+            QString name, sql;
+        };
+        QVector<IndexDef> indexes;
+        {
+            TDbStatement st(*this, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL");
+            st.Bind(1, newName, ColumnKind::Text);
+            while (st.Step())
+                indexes.push_back({st.ColumnValue(0, ColumnKind::Text).toString(), st.ColumnValue(1, ColumnKind::Text).toString()});
+        }
         const QString oldPrefix = oldName.toLower() + '.';
         for (const IndexDef& ix : indexes) {
             if (!ix.name.startsWith(oldPrefix))
                 continue;
             const QString newIndex = StoredIndexName(newName, ix.name.mid(oldPrefix.size()));
-            QString sql = ix.sql;
-            const int onPos = sql.indexOf(QLatin1String(" ON "), 0, Qt::CaseInsensitive);
-            // Recreate under the new name, on the renamed table.
-            sql = sql.left(sql.indexOf(QLatin1String("INDEX"), 0, Qt::CaseInsensitive) + 5) + ' ' + QuoteIdentifier(newIndex) + sql.mid(onPos);
+            // Recreate under the new name: "CREATE [UNIQUE] INDEX <name> ON ..."
+            const int onPos = ix.sql.indexOf(QLatin1String(" ON "), 0, Qt::CaseInsensitive);
+            const QString sql = ix.sql.left(ix.sql.indexOf(QLatin1String("INDEX"), 0, Qt::CaseInsensitive) + 5) + ' ' + QuoteIdentifier(newIndex) + ix.sql.mid(onPos);
             Check(sqlite3_exec(m_db, QStringLiteral("DROP INDEX %1").arg(QuoteIdentifier(ix.name)).toUtf8().constData(), nullptr, nullptr, nullptr));
             Check(sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr));
         }

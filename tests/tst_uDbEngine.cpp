@@ -1,0 +1,441 @@
+// The engine layer against real SQLite files: the program's statements as
+// written, column kinds and values, transactions, cursors, catalogue, compaction.
+#include "TestSupport.h"
+#include "uDbEngine.h"
+
+#include <QCryptographicHash>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const char* const kJet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
+
+QStringList columnNames(const TDbConnection& conn, const QString& table)
+{
+    QStringList names;
+    for (const TDbColumn& c : conn.Columns(table))
+        names << c.name;
+    return names;
+}
+
+int count(const TDbConnection& conn, const QString& sql)
+{
+    TDbReader r(conn, sql);
+    return r.Next() ? r.Value(0).toInt() : -1;
+}
+} // namespace
+
+class TestDbEngine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<TDbConnection> m_conn;
+
+    void createRecordTable(const QString& id)
+    {
+        m_conn->Execute(QStringLiteral("CREATE TABLE [personal_%1] (rec_id INTEGER, rec_dirty YESNO, rec_private YESNO, rec_master INTEGER, rec_asin TEXT(30) WITH COMP NULL)").arg(id.toLower()));
+        m_conn->Execute(QStringLiteral("CREATE INDEX PrimaryKey ON [personal_%1] (rec_id) WITH PRIMARY").arg(id));
+    }
+
+private slots:
+    void init()
+    {
+        m_path = TestSupport::copyTemplate(m_dir.path());
+        m_conn = std::make_unique<TDbConnection>();
+        m_conn->SetConnectionString(kJet + m_path);
+        m_conn->Open();
+    }
+
+    void cleanup() { m_conn.reset(); }
+
+    void translation_data()
+    {
+        QTest::addColumn<QString>("jet");
+        QTest::addColumn<QString>("sqlite");
+        QTest::newRow("brackets and double-quoted value")
+            << "SELECT * FROM [module] WHERE m_id = \"Movie\" "
+            << "SELECT * FROM \"module\" WHERE m_id = 'Movie' ";
+        QTest::newRow("yes/no words outside quotes only")
+            << "SELECT m_id FROM [module] WHERE m_enabled = Yes AND m_caption <> \"No\" AND [No] = No"
+            << "SELECT m_id FROM \"module\" WHERE m_enabled = 1 AND m_caption <> 'No' AND \"No\" = 0";
+        QTest::newRow("single quotes kept, embedded quote")
+            << "SELECT 'O''Hara', \"say \"\"hi\"\"\""
+            << "SELECT 'O''Hara', 'say \"hi\"'";
+        QTest::newRow("delete star")
+            << "DELETE * FROM [schema] WHERE s_module = \"Book\" "
+            << "DELETE  FROM \"schema\" WHERE s_module = 'Book' ";
+        QTest::newRow("primary index is per table")
+            << "CREATE INDEX PrimaryKey ON [personal_Movie] (rec_id) WITH PRIMARY"
+            << "CREATE UNIQUE INDEX \"personal_movie.PrimaryKey\" ON \"personal_Movie\" (rec_id) ";
+        QTest::newRow("add column text")
+            << "ALTER TABLE [personal_Movie] ADD COLUMN [Title] TEXT(100) WITH COMP NULL"
+            << "ALTER TABLE \"personal_Movie\" ADD COLUMN \"Title\" TEXT(100) COLLATE NOCASE   NULL";
+        QTest::newRow("add column memo")
+            << "ALTER TABLE [personal_Movie] ADD COLUMN [Plot] MEMO"
+            << "ALTER TABLE \"personal_Movie\" ADD COLUMN \"Plot\" MEMO TEXT COLLATE NOCASE";
+        QTest::newRow("foreign statement passes")
+            << "PRAGMA user_version"
+            << "PRAGMA user_version";
+    }
+
+    void translation()
+    {
+        QFETCH(QString, jet);
+        QFETCH(QString, sqlite);
+        QCOMPARE(TranslateJetSql(jet), sqlite);
+    }
+
+    // Every statement form the program sends, run as written against a real file.
+    void programStatementsRun()
+    {
+        TDbConnection& c = *m_conn;
+        c.Execute("INSERT INTO [module] (m_id, m_caption, m_count, m_enabled, m_custom, m_name_field) VALUES (\"Tst\", \"Tests\", 0, Yes, No, \"Name\")");
+        c.Execute("INSERT INTO [schema] (s_module, s_field, s_type, s_ctl_pos, s_grid_visible, s_grid_pos) VALUES (\"Tst\", \"Name\", \"ShortText\", 0, Yes, 0)");
+        {
+            TDbReader r(c, "SELECT m_id, m_caption, m_count FROM [module] WHERE m_enabled = Yes ORDER BY m_id ");
+            QStringList ids;
+            while (r.Next())
+                ids << r.Value("m_id").toString();
+            QVERIFY(ids.contains("Tst"));
+        }
+        QCOMPARE(c.Execute("UPDATE [module] SET m_count = 7 WHERE m_id = \"Tst\" "), 1);
+        QCOMPARE(count(c, "SELECT m_count FROM [module] WHERE m_id = \"Tst\" "), 7);
+        QCOMPARE(count(c, "SELECT count(*) FROM [module] WHERE (m_enabled = Yes) AND (m_custom = No) AND (m_count > 0) ORDER BY m_id"), 1);
+        for (const char* sql : {"SELECT * FROM [schema] WHERE s_module = \"Tst\" ORDER BY s_ctl_pos",
+                                "SELECT * FROM [schema] WHERE s_module = \"Tst\" ORDER BY s_ctl_pos ",
+                                "SELECT * FROM [schema] WHERE s_module = \"Tst\" ORDER BY s_ctl_pos, s_field",
+                                "SELECT * FROM [schema] WHERE s_module = \"Tst\" ORDER BY s_grid_pos, s_ctl_pos",
+                                "SELECT * FROM [schema] WHERE s_module = \"Tst\" ",
+                                "SELECT s_field FROM [schema] WHERE s_module = \"Tst\" ORDER BY s_ctl_pos "}) {
+            TDbReader r(c, sql);
+            QVERIFY2(r.Next(), sql);
+            QCOMPARE(r.Value("s_field").toString(), QString("Name"));
+        }
+        createRecordTable("Tst");
+        c.Execute("ALTER TABLE [personal_Tst] ADD COLUMN [Name] TEXT(100) WITH COMP NULL");
+        c.Execute("INSERT INTO personal_tst (rec_id, rec_dirty, Name) VALUES (1, Yes, \"a\")");
+        c.Execute("INSERT INTO personal_tst (rec_id, rec_dirty, Name) VALUES (2, No, \"b\")");
+        QCOMPARE(count(c, "SELECT count(*) FROM [personal_Tst]"), 2);
+        QCOMPARE(count(c, "SELECT count(*) FROM personal_Tst WHERE rec_dirty = Yes "), 1);
+        QCOMPARE(c.Execute("UPDATE personal_tst SET rec_dirty = Yes "), 2);
+        QCOMPARE(c.Execute("UPDATE personal_tst SET rec_dirty = No "), 2);
+        c.Execute("INSERT INTO rec_log (rec_table, rec_id) SELECT 'personal_tst', rec_id FROM personal_tst");
+        c.Execute("DELETE FROM personal_tst WHERE rec_id = 2");
+        QCOMPARE(count(c, "SELECT rec_id FROM rec_log WHERE (rec_table = 'personal_tst') AND (NOT rec_id IN (SELECT rec_id FROM personal_tst)) "), 2);
+        QCOMPARE(c.Execute("DELETE FROM rec_log WHERE rec_table = 'personal_tst'"), 2);
+        QCOMPARE(c.Execute("DELETE * FROM [schema] WHERE s_module = \"Tst\" "), 1);
+        {
+            TDbReader r(c, "SELECT \"SELECT [x] FROM y\" AS t");
+            QVERIFY(r.Next());
+            QCOMPARE(r.Value(0).toString(), QString("SELECT [x] FROM y"));
+        }
+    }
+
+    // The field editor's rebuild: rename to temp, a new table of the same name
+    // with its own PrimaryKey, the rows copied across, temp dropped.
+    void renameAndRebuildKeepsPerTableIndexNames()
+    {
+        createRecordTable("Movie");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Title] TEXT(100) WITH COMP NULL");
+        m_conn->Execute("INSERT INTO personal_movie (rec_id, Title) VALUES (5, 'Alien')");
+        TDbTransaction tx(*m_conn);
+        m_conn->RenameTable("personal_movie", "temp");
+        QCOMPARE(m_conn->Indexes("temp"), QStringList{"PrimaryKey"});
+        createRecordTable("Movie");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Title] TEXT(100) WITH COMP NULL");
+        m_conn->Execute("INSERT INTO personal_Movie (rec_id, Title) SELECT rec_id, Title FROM temp");
+        m_conn->Execute("DROP TABLE temp");
+        tx.Commit();
+        QCOMPARE(m_conn->Indexes("personal_movie"), QStringList{"PrimaryKey"});
+        QVERIFY(!m_conn->TableExists("temp"));
+        QCOMPARE(count(*m_conn, "SELECT rec_id FROM personal_movie WHERE Title = 'alien'"), 5); // text compares ignoring case
+        QVERIFY_THROWS_EXCEPTION(Exception, m_conn->Execute("INSERT INTO personal_movie (rec_id) VALUES (5)"));
+    }
+
+    void columnKinds_data()
+    {
+        QTest::addColumn<QString>("jetType");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("size");
+        QTest::newRow("TEXT(100) WITH COMP NULL") << "TEXT(100) WITH COMP NULL" << int(ColumnKind::Text) << 100;
+        QTest::newRow("TEXT(30)") << "TEXT(30)" << int(ColumnKind::Text) << 30;
+        QTest::newRow("MEMO") << "MEMO" << int(ColumnKind::Memo) << 0;
+        QTest::newRow("INTEGER") << "INTEGER" << int(ColumnKind::Integer) << 0;
+        QTest::newRow("DOUBLE") << "DOUBLE" << int(ColumnKind::Double) << 0;
+        QTest::newRow("CURRENCY") << "CURRENCY" << int(ColumnKind::Currency) << 0;
+        QTest::newRow("DATETIME") << "DATETIME" << int(ColumnKind::DateTime) << 0;
+        QTest::newRow("YESNO") << "YESNO" << int(ColumnKind::YesNo) << 0;
+        QTest::newRow("LONGBINARY") << "LONGBINARY" << int(ColumnKind::LongBinary) << 0;
+    }
+
+    void columnKinds()
+    {
+        QFETCH(QString, jetType);
+        QFETCH(int, kind);
+        QFETCH(int, size);
+        m_conn->Execute("CREATE TABLE [k] (id INTEGER)");
+        m_conn->Execute("ALTER TABLE [k] ADD COLUMN [v] " + jetType);
+        const TDbColumn c = m_conn->Columns("k").last();
+        QCOMPARE(c.name, QString("v"));
+        QCOMPARE(int(c.type.kind), kind);
+        QCOMPARE(c.type.size, size);
+    }
+
+    // Storage never alters a value: what is posted is what is read back.
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("jetType");
+        QTest::addColumn<QVariant>("value");
+        QByteArray jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x00\x00\xFF\xD9", 20);
+        QTest::newRow("memo keeps leading zeros") << "MEMO" << QVariant(QString("0012"));
+        QTest::newRow("text keeps blanks and quotes") << "TEXT(100)" << QVariant(QString(" O'Hara \"x\" "));
+        QTest::newRow("text unicode") << "TEXT(100)" << QVariant(QString::fromUtf8("Amélie – 東京"));
+        QTest::newRow("currency") << "CURRENCY" << QVariant(12.5);
+        QTest::newRow("currency cents") << "CURRENCY" << QVariant(1234567.89);
+        QTest::newRow("currency whole") << "CURRENCY" << QVariant(12.0);
+        QTest::newRow("double") << "DOUBLE" << QVariant(-0.1);
+        QTest::newRow("integer max") << "INTEGER" << QVariant(2147483647);
+        QTest::newRow("integer min") << "INTEGER" << QVariant(int(-2147483647 - 1));
+        QTest::newRow("yes") << "YESNO" << QVariant(true);
+        QTest::newRow("no") << "YESNO" << QVariant(false);
+        QTest::newRow("date at midnight") << "DATETIME" << QVariant(QDateTime(QDate(2008, 1, 1), QTime(0, 0)));
+        QTest::newRow("date with time and ms") << "DATETIME" << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 125)));
+        QTest::newRow("jpeg bytes") << "LONGBINARY" << QVariant(jpeg);
+        QTest::newRow("empty text is not null") << "TEXT(100)" << QVariant(QString(""));
+    }
+
+    void valuesRoundTrip()
+    {
+        QFETCH(QString, jetType);
+        QFETCH(QVariant, value);
+        m_conn->Execute("CREATE TABLE [v] (id INTEGER)");
+        m_conn->Execute("ALTER TABLE [v] ADD COLUMN [x] " + jetType);
+        {
+            TDbRecordset rs(*m_conn);
+            rs.Open("SELECT * FROM [v]");
+            rs.Append();
+            rs.SetFieldValue("id", 1);
+            rs.SetFieldValue("x", value);
+            rs.Post();
+            QCOMPARE(rs.FieldValue("x"), value); // the row as stored, read back
+        }
+        TDbRecordset again(*m_conn);
+        again.Open("SELECT * FROM [v]");
+        QCOMPARE(again.RecordCount(), 1);
+        QCOMPARE(again.FieldValue("x"), value);
+        QVERIFY(!again.FieldIsNull("x"));
+    }
+
+    void transactionRollsBackDdlAndData()
+    {
+        m_conn->Execute("INSERT INTO [module] (m_id, m_enabled) VALUES ('Keep', Yes)");
+        {
+            TDbTransaction tx(*m_conn);
+            createRecordTable("Gone");
+            m_conn->Execute("DELETE * FROM [module]");
+            QVERIFY(m_conn->InTransaction());
+        } // not committed
+        QVERIFY(!m_conn->InTransaction());
+        QVERIFY(!m_conn->TableExists("personal_gone"));
+        QCOMPARE(count(*m_conn, "SELECT count(*) FROM [module] WHERE m_id = 'Keep'"), 1);
+    }
+
+    void recordsetEditing()
+    {
+        createRecordTable("Movie");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Title] TEXT(100) WITH COMP NULL");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Cover] LONGBINARY");
+        TDbRecordset rs(*m_conn);
+        rs.Open("SELECT * FROM [personal_Movie]");
+        QVERIFY(rs.Updatable());
+        QCOMPARE(rs.RecordCount(), 0);
+        QCOMPARE(rs.RecNo(), -1);
+
+        for (int i = 1; i <= 3; ++i) {
+            rs.Append();
+            QCOMPARE(rs.state(), TDbRecordset::dsInsert);
+            rs.SetFieldValue("rec_id", i);
+            rs.SetFieldText("Title", QString("Film %1").arg(i));
+            rs.Post();
+        }
+        QCOMPARE(rs.RecordCount(), 3);
+        QCOMPARE(count(*m_conn, "SELECT count(*) FROM personal_movie"), 3);
+
+        // Cancel drops an edit; an inserted row that is cancelled disappears.
+        rs.SetRecNo(0);
+        rs.SetFieldText("Title", "changed");
+        QCOMPARE(rs.state(), TDbRecordset::dsEdit);
+        rs.Cancel();
+        QCOMPARE(rs.FieldText("Title"), QString("Film 1"));
+        rs.Append();
+        rs.Cancel();
+        QCOMPARE(rs.RecordCount(), 3);
+
+        // Moving stores the pending edit.
+        rs.SetRecNo(1);
+        rs.SetFieldValue("Cover", QByteArray(50000, 'j'));
+        rs.SetRecNo(2);
+        QCOMPARE(rs.state(), TDbRecordset::dsBrowse);
+        QCOMPARE(count(*m_conn, "SELECT length(Cover) FROM personal_movie WHERE rec_id = 2"), 50000);
+        QCOMPARE(rs.Value(1, rs.FieldIndex("Cover")).toByteArray().size(), 50000); // fetched on demand
+
+        // A store the database refuses raises and keeps the edit pending.
+        rs.SetFieldValue("rec_id", 1); // taken by the first row
+        rs.SetFieldText("Title", "typed");
+        QVERIFY_THROWS_EXCEPTION(Exception, rs.Post());
+        QCOMPARE(rs.state(), TDbRecordset::dsEdit);
+        QCOMPARE(rs.FieldText("Title"), QString("typed"));
+        QVERIFY_THROWS_EXCEPTION(Exception, rs.SetRecNo(0));
+        QCOMPARE(rs.RecNo(), 2);
+        rs.SetFieldValue("rec_id", 30);
+        rs.Post();
+
+        // Delete moves to the row that followed.
+        rs.SetRecNo(1);
+        QSignalSpy removed(&rs, &TDbRecordset::rowsRemoved);
+        rs.Delete();
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(rs.RecordCount(), 2);
+        QCOMPARE(rs.FieldValue("rec_id").toInt(), 30);
+        QCOMPARE(count(*m_conn, "SELECT count(*) FROM personal_movie"), 2);
+
+        // Requery keeps the current record.
+        m_conn->Execute("INSERT INTO personal_movie (rec_id, Title) VALUES (0, 'First')");
+        rs.Requery();
+        QCOMPARE(rs.RecordCount(), 3);
+        QCOMPARE(rs.FieldValue("rec_id").toInt(), 30);
+    }
+
+    void textConversionErrors_data()
+    {
+        QTest::addColumn<QString>("jetType");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("integer") << "INTEGER" << "42" << true;
+        QTest::newRow("integer words") << "INTEGER" << "forty" << false;
+        QTest::newRow("double") << "DOUBLE" << "3.25" << true;
+        QTest::newRow("currency symbol") << "CURRENCY" << "$12.50" << true;
+        QTest::newRow("date iso") << "DATETIME" << "2008-01-01" << true;
+        QTest::newRow("date nonsense") << "DATETIME" << "yesterday-ish" << false;
+        QTest::newRow("bool word") << "YESNO" << "True" << true;
+        QTest::newRow("bool other") << "YESNO" << "maybe" << false;
+        QTest::newRow("empty number is null") << "INTEGER" << "" << true;
+    }
+
+    void textConversionErrors()
+    {
+        QFETCH(QString, jetType);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        m_conn->Execute("CREATE TABLE [t] (x " + jetType + ")");
+        TDbRecordset rs(*m_conn);
+        rs.Open("SELECT * FROM [t]");
+        rs.Append();
+        if (accepted) {
+            rs.SetFieldText("x", text);
+            rs.Post();
+            QCOMPARE(rs.FieldIsNull("x"), text.isEmpty());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(Exception, rs.SetFieldText("x", text));
+        }
+    }
+
+    void readOnlyQueriesAreNotUpdatable()
+    {
+        TDbRecordset rs(*m_conn);
+        rs.Open("SELECT m_id, count(*) AS n FROM [module] GROUP BY m_id");
+        QVERIFY(!rs.Updatable());
+        if (!rs.IsEmpty())
+            QVERIFY_THROWS_EXCEPTION(Exception, rs.Edit());
+        QVERIFY_THROWS_EXCEPTION(Exception, rs.Append());
+    }
+
+    void refusalsCarryTheEngineMessage()
+    {
+        try {
+            m_conn->Execute("SELECT * FROM [no_such_table]");
+            QFAIL("no exception");
+        } catch (const Exception& e) {
+            QVERIFY2(e.message().contains("no_such_table"), qPrintable(e.message()));
+        }
+    }
+
+    void catalogue()
+    {
+        createRecordTable("Book");
+        const QVector<TDbTableInfo> tables = m_conn->Tables();
+        QStringList names;
+        for (const TDbTableInfo& t : tables) {
+            QCOMPARE(t.kind, QString("TABLE"));
+            names << t.name;
+        }
+        for (const char* t : {"module", "schema", "rec_log", "personal_book"})
+            QVERIFY2(names.contains(t), t);
+        QVERIFY(m_conn->TableExists("PERSONAL_Book"));
+        QCOMPARE(columnNames(*m_conn, "personal_book"), (QStringList{"rec_id", "rec_dirty", "rec_private", "rec_master", "rec_asin"}));
+        QCOMPARE(m_conn->Provider(), QString("Microsoft.Jet.OLEDB.4.0"));
+    }
+
+    void openFailuresNameTheFileAndTouchNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("text file") << QByteArray("this is not a database\n").repeated(200);
+        QByteArray header("SQLite format 3\0", 16);
+        QTest::newRow("damaged") << header + QByteArray(4000, '\x5a');
+    }
+
+    void openFailuresNameTheFileAndTouchNothing()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = m_dir.filePath("bad.mdb");
+        QFile::remove(path);
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        TDbConnection conn;
+        conn.SetConnectionString(kJet + path);
+        try {
+            conn.Open();
+            QFAIL("opened a bad file");
+        } catch (const Exception& e) {
+            QVERIFY2(e.message().contains("bad.mdb"), qPrintable(e.message()));
+        }
+        QVERIFY(!conn.Connected());
+        QCOMPARE(QFileInfo::exists(path), !content.isEmpty()); // never created
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content);
+        }
+    }
+
+    void compaction()
+    {
+        createRecordTable("Coin");
+        m_conn->Execute("INSERT INTO personal_coin (rec_id) VALUES (1)");
+        const QString target = m_dir.filePath("compact.mdb");
+        TDbConnection::Compact(kJet + m_path, kJet + target);
+        TDbConnection copy;
+        copy.SetConnectionString(kJet + target);
+        copy.Open();
+        QCOMPARE(count(copy, "SELECT count(*) FROM personal_coin"), 1);
+        QCOMPARE(copy.Indexes("personal_coin"), QStringList{"PrimaryKey"});
+        QVERIFY_THROWS_EXCEPTION(Exception, TDbConnection::Compact(kJet + m_path, kJet + target));
+    }
+
+    void connectionReopens()
+    {
+        m_conn->Close();
+        QVERIFY(!m_conn->Connected());
+        QVERIFY_THROWS_EXCEPTION(Exception, m_conn->Execute("SELECT 1"));
+        m_conn->Open();
+        QCOMPARE(count(*m_conn, "SELECT 1"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbEngine)
+#include "tst_uDbEngine.moc"
