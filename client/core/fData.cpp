@@ -1,0 +1,247 @@
+#include "fData.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+// The core library is static: its embedded resources must be registered by hand.
+static void initCoreResources() { Q_INIT_RESOURCE(core); }
+
+namespace {
+TDataMod* g_instance = nullptr;
+
+QString withSlash(const QString& folder)
+{
+    QString f = QDir::cleanPath(QDir(folder).absolutePath());
+    return f.endsWith('/') ? f : f + '/';
+}
+
+bool folderIsWritable(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+} // namespace
+
+TDataMod::TDataMod(const TDataModOptions& options, QObject* parent) : QObject(parent)
+{
+    initCoreResources();
+    m_random.seed(std::random_device{}() ^ static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
+    m_programFolder = withSlash(options.programFolder.isEmpty() ? ResolveProgramFolder() : options.programFolder);
+    m_tempFolder = m_programFolder + "Temp/";
+    m_databasePath = m_programFolder + "collection.mdb";
+    m_templatePath = options.templatePath.isEmpty() ? FindTemplate() : options.templatePath;
+
+    prepareTempFolder();
+    openSettings(options.settingsFile);
+    copyTemplate();
+    Conn.SetConnectionString(QStringLiteral("Provider=%1;Data Source=%2").arg(QLatin1String(JetProvider), m_databasePath));
+
+    const QPalette palette = QGuiApplication::palette();
+    StyleDisabled = palette.color(QPalette::Disabled, QPalette::WindowText);
+    StyleBold = QGuiApplication::font();
+    StyleBold.setBold(true);
+    StyleMenuLabel = StyleBold;
+    ApplyFont(StyleBold);
+    ApplyFont(StyleMenuLabel);
+    g_instance = this;
+}
+
+TDataMod::~TDataMod()
+{
+    Conn.Close();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+TDataMod* TDataMod::Instance() { return g_instance; }
+
+QString TDataMod::ResolveProgramFolder(const QString& dataDir)
+{
+    if (!dataDir.isEmpty())
+        return withSlash(dataDir);
+    const QString exeFolder = QCoreApplication::applicationDirPath();
+    if (folderIsWritable(exeFolder))
+        return withSlash(exeFolder);
+    return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/' + ApplicationTitle);
+}
+
+QString TDataMod::FindTemplate()
+{
+    const QStringList candidates = {
+        QCoreApplication::applicationDirPath() + "/empty.mdb",
+        QStringLiteral(TOVRA_DATADIR) + "/empty.mdb",
+    };
+    for (const QString& path : candidates)
+        if (QFileInfo::exists(path))
+            return path;
+    return candidates.first();
+}
+
+void TDataMod::prepareTempFolder()
+{
+    if (!QDir().mkpath(m_tempFolder)) {
+        m_problems << tr("Cannot create the folder %1.").arg(QDir::toNativeSeparators(m_tempFolder));
+        return;
+    }
+    try {
+        ExtractResource("REPORT", m_tempFolder + "report.css");
+    } catch (const Exception& e) {
+        m_problems << e.message();
+    }
+}
+
+void TDataMod::openSettings(const QString& settingsFile)
+{
+    const QString root = QStringLiteral("\\SOFTWARE\\") + ApplicationTitle;
+    try {
+        m_config = std::make_unique<TRegConfig>(root, settingsFile);
+        return;
+    } catch (const Exception& e) {
+        m_problems << e.message();
+    }
+    // A damaged store is kept aside, never overwritten, and the program starts
+    // with fresh settings.
+    const QString file = settingsFile.isEmpty() ? TRegConfig::FileForRoot(root) : settingsFile;
+    try {
+        const QString kept = TRegConfig::SetAsideDamagedFile(file);
+        m_problems << tr("The damaged settings were kept as %1; the program starts with fresh settings.").arg(QDir::toNativeSeparators(kept));
+        m_config = std::make_unique<TRegConfig>(root, settingsFile);
+    } catch (const Exception& e) {
+        // Last resort: settings live in the Temp folder for this run only.
+        m_problems << e.message();
+        m_config = std::make_unique<TRegConfig>(root, m_tempFolder + "settings-this-run.json");
+    }
+}
+
+void TDataMod::copyTemplate()
+{
+    if (QFileInfo::exists(m_databasePath))
+        return; // an existing database is never touched
+    if (!QFileInfo::exists(m_templatePath))
+        return; // reported when the connection opens
+    const QString partial = m_databasePath + ".copying";
+    QFile::remove(partial);
+    if (!QFile::copy(m_templatePath, partial)) {
+        m_problems << tr("Cannot copy the template %1 to %2.").arg(QDir::toNativeSeparators(m_templatePath), QDir::toNativeSeparators(m_databasePath));
+        return;
+    }
+    // The template may be installed read-only; the copy belongs to the user.
+    QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!QFile::rename(partial, m_databasePath)) {
+        QFile::remove(partial);
+        m_problems << tr("Cannot create the database %1.").arg(QDir::toNativeSeparators(m_databasePath));
+    }
+}
+
+void TDataMod::OpenDatabase() { Conn.Open(); }
+
+QString TDataMod::ColumnTypeForField(const QString& fieldType)
+{
+    if (fieldType == "Number")
+        return QStringLiteral("INTEGER");
+    if (fieldType == "Number$")
+        return QStringLiteral("CURRENCY");
+    if (fieldType == "NumberF")
+        return QStringLiteral("DOUBLE");
+    if (fieldType == "Bool")
+        return QStringLiteral("YESNO");
+    if (fieldType == "DateTime")
+        return QStringLiteral("DATETIME");
+    if (fieldType == "LongText")
+        return QStringLiteral("MEMO");
+    if (fieldType == "Image")
+        return QStringLiteral("LONGBINARY");
+    return QStringLiteral("TEXT(100) WITH COMP NULL");
+}
+
+void TDataMod::EnsureRecordTable(const QString& moduleId)
+{
+    const QString table = "personal_" + moduleId;
+    if (!Conn.TableExists(table)) {
+        Conn.Execute(QStringLiteral("CREATE TABLE [personal_%1] (rec_id INTEGER, rec_dirty YESNO, rec_private YESNO, rec_master INTEGER, rec_asin TEXT(30) WITH COMP NULL)").arg(moduleId.toLower()));
+        Conn.Execute(QStringLiteral("CREATE INDEX PrimaryKey ON [personal_%1] (rec_id) WITH PRIMARY").arg(moduleId));
+    }
+
+    QStringList existing;
+    for (const TDbColumn& c : Conn.Columns(table))
+        existing << c.name.toLower();
+
+    QStringList statements;
+    {
+        TDbReader schema(Conn, QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ORDER BY s_ctl_pos").arg(moduleId));
+        while (schema.Next()) {
+            const QString field = schema.Value("s_field").toString();
+            const QString type = schema.Value("s_type").toString();
+            if (existing.contains(field.toLower()))
+                continue;
+            existing << field.toLower(); // a field listed twice is added once
+            statements << QStringLiteral("ALTER TABLE [personal_%1] ADD COLUMN [%2] %3").arg(moduleId, field, ColumnTypeForField(type));
+        }
+    }
+    for (const QString& sql : statements)
+        Conn.Execute(sql);
+}
+
+int TDataMod::NewRecordId()
+{
+    std::uniform_int_distribution<int> range(0, 2147483646);
+    return range(m_random);
+}
+
+QString TDataMod::VersionText()
+{
+    return QStringLiteral("%1.%2.%3").arg(TOVRA_VERSION_MAJOR).arg(TOVRA_VERSION_MINOR).arg(TOVRA_VERSION_PATCH);
+}
+
+void TDataMod::ShellOpen(const QString& target)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QUrl url = target.contains("://") ? QUrl(target) : QUrl::fromLocalFile(target);
+    QDesktopServices::openUrl(url);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TDataMod::ExtractResource(const QString& name, const QString& path)
+{
+    QFile resource(":/" + name);
+    if (!resource.open(QIODevice::ReadOnly))
+        throw Exception::fmt("The program has no resource %1.", name);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(resource.readAll()) < 0 || !out.commit())
+        throw Exception::fmt("Cannot write %1: %2", QDir::toNativeSeparators(path), out.errorString());
+}
+
+void TDataMod::ApplyFont(QFont& font)
+{
+    // The program adapts fonts only on the one system whose default dialog font
+    // needed it; Linux desktops already hand out their own font.
+    Q_UNUSED(font);
+}
+
+void TDataMod::ApplyFormFonts(QObject* form)
+{
+    if (!form)
+        return;
+    auto adapt = [](QObject* o) {
+        const QVariant v = o->property("font");
+        if (!v.canConvert<QFont>())
+            return;
+        QFont f = v.value<QFont>();
+        ApplyFont(f);
+        o->setProperty("font", f);
+    };
+    adapt(form);
+    for (QObject* child : form->findChildren<QObject*>())
+        if (qstrcmp(child->metaObject()->className(), "QLabel") == 0)
+            adapt(child);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// TDataMod, the data module: the program's folders, the one database
+// connection, the settings store, the shared text styles and the routines that
+// several windows share (record tables, record ids, version text, opening
+// documents, embedded resources, fonts).
+//
+// It lives from just after the application starts until the program ends and
+// owns the connection and the settings store. One instance at a time is
+// reachable through TDataMod::Instance().
+#include "uAppConfig.h"
+#include "uDbEngine.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <random>
+
+// Where the data module finds and keeps its files. Empty members are worked
+// out as the program does at start-up (see ResolveProgramFolder / FindTemplate).
+struct TDataModOptions {
+    QString programFolder; // holds collection.mdb, Temp/ and the files the program writes
+    QString templatePath;  // the template empty.mdb
+    QString settingsFile;  // the settings store's file
+};
+
+class TDataMod : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* ApplicationTitle = "TOVRA Collection Manager";
+    static constexpr const char* JetProvider = "Microsoft.Jet.OLEDB.4.0";
+
+    // Runs the start-up steps: Temp folder, report.css, settings store, the
+    // database copied from the template when missing, the connection string.
+    // Problems on the way do not raise; they are kept in StartupProblems() for
+    // the main window to show. The connection is not opened here.
+    explicit TDataMod(const TDataModOptions& options = {}, QObject* parent = nullptr);
+    ~TDataMod() override;
+
+    static TDataMod* Instance(); // the data module alive now, or null
+
+    // The program folder: dataDir when given, else the executable's folder when
+    // it can be written (a portable install), else the per-user data folder.
+    static QString ResolveProgramFolder(const QString& dataDir = QString());
+    // The template beside the executable, else in the installed data folder.
+    static QString FindTemplate();
+
+    QString ProgramFolder() const { return m_programFolder; } // with a trailing '/'
+    QString TempFolder() const { return m_tempFolder; }       // with a trailing '/'
+    QString DatabasePath() const { return m_databasePath; }
+    QString TemplatePath() const { return m_templatePath; }
+    QString ConnectionString() const { return Conn.ConnectionString(); }
+    QStringList StartupProblems() const { return m_problems; }
+
+    TDbConnection Conn;
+    TRegConfig& Config() { return *m_config; }
+
+    // Opens Conn; raises the engine's message naming the file.
+    void OpenDatabase();
+
+    // Creates personal_<id> when missing and adds a column for every schema row
+    // of the type that the table lacks. Raises at the first refused statement;
+    // statements run before it stay done.
+    void EnsureRecordTable(const QString& moduleId);
+
+    int NewRecordId(); // uniform in 0 .. 2147483646
+    static QString VersionText();
+    static QString ColumnTypeForField(const QString& fieldType);
+
+    // Opens a web address, folder or file with the desktop's default program.
+    // Failures are not reported.
+    void ShellOpen(const QString& target);
+
+    // Writes the embedded resource name into path, replacing any file there.
+    static void ExtractResource(const QString& name, const QString& path);
+
+    // Adapts a font to the system; on this platform fonts stay as they are.
+    static void ApplyFont(QFont& font);
+    // ApplyFont on a form's font and on that of every plain label it owns.
+    static void ApplyFormFonts(QObject* form);
+
+    // Shared text styles.
+    QColor StyleDisabled;
+    QFont StyleBold;
+    QFont StyleMenuLabel;
+
+private:
+    void prepareTempFolder();
+    void openSettings(const QString& settingsFile);
+    void copyTemplate();
+
+    QString m_programFolder;
+    QString m_tempFolder;
+    QString m_databasePath;
+    QString m_templatePath;
+    QStringList m_problems;
+    std::unique_ptr<TRegConfig> m_config;
+    std::mt19937 m_random;
+};

@@ -1,0 +1,240 @@
+// The data module on a real program folder: first start, report.css, the
+// template copy, the record tables of collection types, record ids.
+#include "TestSupport.h"
+#include "fData.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct ColumnSummary {
+    QStringList names;
+    QStringList kinds;
+};
+
+ColumnSummary columnsOf(const TDbConnection& conn, const QString& table)
+{
+    ColumnSummary s;
+    for (const TDbColumn& c : conn.Columns(table)) {
+        s.names << c.name;
+        s.kinds << QString::number(int(c.type.kind));
+    }
+    return s;
+}
+} // namespace
+
+class TestDataMod : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    TDataModOptions options() const
+    {
+        TDataModOptions o;
+        o.programFolder = m_dir.path();
+        o.templatePath = TestSupport::templatePath();
+        o.settingsFile = m_dir.filePath("settings.json");
+        return o;
+    }
+
+    void addSchemaRow(TDbConnection& conn, const QString& module, const QString& field, const QString& type, int pos)
+    {
+        conn.Execute(QStringLiteral("INSERT INTO [schema] (s_module, s_field, s_type, s_ctl_pos) VALUES (\"%1\", \"%2\", \"%3\", %4)").arg(module, field, type).arg(pos));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void firstStartCopiesTheTemplateAndWritesReportCss()
+    {
+        TDataMod dm(options());
+        QVERIFY2(dm.StartupProblems().isEmpty(), qPrintable(dm.StartupProblems().join('\n')));
+        QCOMPARE(fileBytes(dm.DatabasePath()), fileBytes(TestSupport::templatePath()));
+        const QByteArray css = fileBytes(m_dir.filePath("Temp/report.css"));
+        QCOMPARE(css.size(), 429);
+        QVERIFY(css.startsWith("body {\r\n    font-size: 11pt;\r\n}\r\n\r\ntable\r\n{\r\n"));
+        QVERIFY(css.contains("page-break-after: always;    \r\n"));
+        QVERIFY(css.endsWith("border-top: solid 1px silver;\r\n}"));
+        QCOMPARE(dm.ConnectionString(), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dm.DatabasePath());
+        QVERIFY(!dm.Conn.Connected());
+        QCOMPARE(TDataMod::Instance(), &dm);
+    }
+
+    // The database is never overwritten, even when the template changed; report.css is.
+    void laterStartsLeaveTheDatabaseAlone()
+    {
+        { TDataMod dm(options()); }
+        const QString db = m_dir.filePath("collection.mdb");
+        {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("user data");
+        }
+        const QByteArray before = fileBytes(db);
+        QFile::remove(m_dir.filePath("Temp/report.css"));
+        const QString otherTemplate = m_dir.filePath("other.mdb");
+        QVERIFY(QFile::copy(TestSupport::templatePath(), otherTemplate));
+        TDataModOptions o = options();
+        o.templatePath = otherTemplate;
+        TDataMod dm(o);
+        QCOMPARE(fileBytes(db), before);
+        QCOMPARE(fileBytes(m_dir.filePath("Temp/report.css")).size(), 429);
+    }
+
+    void missingTemplateIsReportedWhenTheDatabaseOpens()
+    {
+        TDataModOptions o = options();
+        o.templatePath = m_dir.filePath("nowhere/empty.mdb");
+        TDataMod dm(o);
+        QVERIFY(!QFileInfo::exists(dm.DatabasePath()));
+        try {
+            dm.OpenDatabase();
+            QFAIL("opened a missing database");
+        } catch (const Exception& e) {
+            QVERIFY2(e.message().contains("collection.mdb"), qPrintable(e.message()));
+        }
+    }
+
+    // A program folder that cannot be made (its parent is a file; this holds
+    // even for root) is reported, naming the folder.
+    void unusableFolderIsReported()
+    {
+        const QString blocker = m_dir.filePath("blocker");
+        {
+            QFile f(blocker);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("a file, not a folder");
+        }
+        TDataModOptions o = options();
+        o.programFolder = blocker + "/data";
+        TDataMod dm(o);
+        const QString problems = dm.StartupProblems().join('\n');
+        QVERIFY2(problems.contains("blocker/data/Temp"), qPrintable(problems));
+        QCOMPARE(fileBytes(blocker), QByteArray("a file, not a folder"));
+        QVERIFY_THROWS_EXCEPTION(Exception, dm.OpenDatabase());
+    }
+
+    void damagedSettingsAreKeptAside()
+    {
+        const QString settings = m_dir.filePath("settings.json");
+        {
+            QFile f(settings);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{ not json");
+        }
+        TDataMod dm(options());
+        const QString problems = dm.StartupProblems().join('\n');
+        QVERIFY2(problems.contains("settings.json"), qPrintable(problems));
+        QStringList kept = QDir(m_dir.path()).entryList({"settings.json.bad*"});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(fileBytes(m_dir.filePath(kept.first())), QByteArray("{ not json"));
+        dm.Config().WriteString("LastModule", "Book"); // the fresh store works
+        QCOMPARE(dm.Config().ReadString("LastModule", ""), QString("Book"));
+    }
+
+    void ensureRecordTableCreatesAndExtends()
+    {
+        TDataMod dm(options());
+        dm.OpenDatabase();
+        TDbConnection& c = dm.Conn;
+        c.Execute("INSERT INTO [module] (m_id, m_enabled) VALUES ('Zed', Yes)");
+        addSchemaRow(c, "Zed", "Second", "Number", 1);
+        addSchemaRow(c, "Zed", "First", "ShortText", 0);
+        addSchemaRow(c, "Zed", "Lower", "number", 2);   // not a type word: text
+        addSchemaRow(c, "Zed", "Odd", "Whatever", 3);   // likewise
+        addSchemaRow(c, "Zed", "Price", "Number$", 4);
+        addSchemaRow(c, "Zed", "Weight", "NumberF", 5);
+        addSchemaRow(c, "Zed", "Bought", "DateTime", 6);
+        addSchemaRow(c, "Zed", "Owned", "Bool", 7);
+        addSchemaRow(c, "Zed", "Notes", "LongText", 8);
+        addSchemaRow(c, "Zed", "Photo", "Image", 9);
+        addSchemaRow(c, "Zed", "rec_dirty", "Bool", 10); // a system column is not added twice
+
+        dm.EnsureRecordTable("Zed");
+        const ColumnSummary s = columnsOf(c, "personal_zed");
+        QCOMPARE(s.names, (QStringList{"rec_id", "rec_dirty", "rec_private", "rec_master", "rec_asin", "First", "Second", "Lower", "Odd",
+                                        "Price", "Weight", "Bought", "Owned", "Notes", "Photo"}));
+        auto kind = [](ColumnKind k) { return QString::number(int(k)); };
+        QCOMPARE(s.kinds.mid(5), (QStringList{kind(ColumnKind::Text), kind(ColumnKind::Integer), kind(ColumnKind::Text), kind(ColumnKind::Text),
+                                              kind(ColumnKind::Currency), kind(ColumnKind::Double), kind(ColumnKind::DateTime), kind(ColumnKind::YesNo),
+                                              kind(ColumnKind::Memo), kind(ColumnKind::LongBinary)}));
+        QCOMPARE(c.Columns("personal_zed")[5].type.size, 100);
+        QCOMPARE(c.Indexes("personal_zed"), QStringList{"PrimaryKey"});
+
+        // Twice in a row changes nothing.
+        const QByteArray schemaBefore = fileBytes(dm.DatabasePath());
+        dm.EnsureRecordTable("Zed");
+        QCOMPARE(columnsOf(c, "personal_zed").names, s.names);
+
+        // A row added later adds exactly one column; existing records hold null.
+        c.Execute("INSERT INTO personal_zed (rec_id, First) VALUES (1, 'one')");
+        addSchemaRow(c, "Zed", "Later", "ShortText", 11);
+        dm.EnsureRecordTable("Zed");
+        QCOMPARE(columnsOf(c, "personal_zed").names, s.names + QStringList{"Later"});
+        TDbReader r(c, "SELECT Later, First FROM personal_zed");
+        QVERIFY(r.Next());
+        QVERIFY(r.Value(0).isNull());
+        QCOMPARE(r.Value(1).toString(), QString("one"));
+        Q_UNUSED(schemaBefore);
+    }
+
+    void ensureRecordTableForTemplateTypes()
+    {
+        TDataMod dm(options());
+        dm.OpenDatabase();
+        for (const char* id : {"Movie", "Book"}) {
+            dm.EnsureRecordTable(id);
+            QVERIFY(dm.Conn.TableExists(QStringLiteral("personal_%1").arg(QString(id).toLower())));
+            int fields = 0;
+            TDbReader r(dm.Conn, QStringLiteral("SELECT count(*) FROM [schema] WHERE s_module = \"%1\" ").arg(id));
+            QVERIFY(r.Next());
+            fields = r.Value(0).toInt();
+            QVERIFY(fields > 10);
+            QCOMPARE(dm.Conn.Columns(QStringLiteral("personal_%1").arg(id)).size(), 5 + fields);
+            QCOMPARE(dm.Conn.Indexes(QStringLiteral("personal_%1").arg(id)), QStringList{"PrimaryKey"});
+        }
+    }
+
+    void ensureRecordTableStopsAtTheFirstRefusal()
+    {
+        TDataMod dm(options());
+        dm.OpenDatabase();
+        addSchemaRow(dm.Conn, "Bad", "Fine", "ShortText", 0);
+        addSchemaRow(dm.Conn, "Bad", "Bro ken", "ShortText", 1); // bracketed: accepted by the engine
+        dm.Conn.Execute("INSERT INTO [schema] (s_module, s_field, s_type, s_ctl_pos) VALUES ('Bad', 'x]y', 'ShortText', 2)");
+        QVERIFY_THROWS_EXCEPTION(Exception, dm.EnsureRecordTable("Bad"));
+        QVERIFY(dm.Conn.TableExists("personal_bad"));
+        QVERIFY(columnsOf(dm.Conn, "personal_bad").names.contains("Fine"));
+    }
+
+    void newRecordIdStaysInRange()
+    {
+        TDataMod dm(options());
+        QSet<int> seen;
+        for (int i = 0; i < 20000; ++i) {
+            const int id = dm.NewRecordId();
+            QVERIFY(id >= 0 && id <= 2147483646);
+            seen.insert(id);
+        }
+        QVERIFY(seen.size() > 19900);
+    }
+
+    void versionTextHasThreeNumbers()
+    {
+        QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(TDataMod::VersionText()).hasMatch());
+    }
+};
+
+QTEST_MAIN(TestDataMod)
+#include "tst_fData.moc"
