@@ -148,6 +148,7 @@ private slots:
     void externalToolsAcceptArchive();
     void roundTrip_data();
     void roundTrip();
+    void namesInCodePage();
     void memberNames_data();
     void memberNames();
     void masks_data();
@@ -176,7 +177,7 @@ void TestZipHelper::writtenLayout()
 {
     QByteArray small = "small member, stored\n";
     QByteArray rows = Rows(200000);
-    const QByteArray log = QString("first\r\nzweite Zeile ä\r\n").toUtf8();
+    const QByteArray log = "first\r\nzweite Zeile \xE4\r\n"; // windows-1252
     QByteArray archive;
     QBuffer target(&archive);
     QVERIFY(target.open(QIODevice::ReadWrite));
@@ -368,6 +369,32 @@ void TestZipHelper::roundTrip()
     QVERIFY(buffer.data() == data);
 
     QVERIFY(!reader.FindNext(entry));
+}
+
+// Names go through windows-1252 both ways; what it cannot hold is refused.
+void TestZipHelper::namesInCodePage()
+{
+    QByteArray archive;
+    QBuffer target(&archive);
+    QVERIFY(target.open(QIODevice::ReadWrite));
+    TZipWriter writer(&target);
+    const QString name = QString::fromUtf8("Sammlung\\café €.txt");
+    writer.AddStrings(name, {"x"}, false);
+    try {
+        writer.AddStrings(QString::fromUtf8("данные.txt"), {"x"}, true);
+        QFAIL("a name outside the code page was stored");
+    } catch (const Exception& e) {
+        QCOMPARE(e.message(),
+                 QString::fromUtf8("The member name данные.txt holds characters that a zip archive cannot store."));
+    }
+    writer.Finish();
+    QCOMPARE(writer.Count(), 1);
+    QCOMPARE(archive.mid(30, 19), QByteArray("Sammlung/caf\xE9 \x80.txt"));
+
+    TZipReader reader(&target);
+    TZipEntry entry;
+    QVERIFY(reader.FindFirst(QString::fromUtf8("*CAFÉ €.TXT"), entry));
+    QCOMPARE(entry.Name, name);
 }
 
 void TestZipHelper::memberNames_data()
@@ -679,10 +706,6 @@ void TestZipHelper::limits()
     QCOMPARE(errorOf([&] { writer.AddStream("collection.mdb", &huge, true); }), tooLarge);
     QCOMPARE(archive.size(), 0);
     QCOMPARE(writer.Count(), 0);
-
-    QCOMPARE(errorOf([&] { writer.AddStrings(QString::fromUtf8("данные.txt"), {"x"}, true); }),
-             QString::fromUtf8("The member name данные.txt holds characters that a zip archive cannot store."));
-    QCOMPARE(archive.size(), 0);
 
     QBuffer empty;
     empty.open(QIODevice::ReadOnly);

@@ -1,6 +1,7 @@
 #include "uZipHelper.h"
 
 #include "uError.h"
+#include "uTools.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -176,19 +177,19 @@ QDateTime FromDosStamp(quint16 time, quint16 date)
 
 // ---- names -----------------------------------------------------------------
 
-// The member name as stored: Latin-1, "/" between folders.
+// The member name as stored: windows-1252, "/" between folders. A name that
+// code page cannot hold is refused rather than stored with '?' in it.
 QByteArray EncodedName(const QString& memberName)
 {
-    for (const QChar c : memberName) {
-        if (c.unicode() > 0xFF)
-            throw Exception::fmt("The member name %1 holds characters that a zip archive cannot store.",
-                                 memberName);
-    }
-    if (memberName.size() > 0xFFFF)
-        throw Exception::fmt("The member name %1 is too long for a zip archive.", memberName);
     QString stored = memberName;
     stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return stored.toLatin1();
+    const QByteArray bytes = ToAnsi(stored);
+    if (FromAnsi(bytes) != stored)
+        throw Exception::fmt("The member name %1 holds characters that a zip archive cannot store.",
+                             memberName);
+    if (bytes.size() > 0xFFFF)
+        throw Exception::fmt("The member name %1 is too long for a zip archive.", memberName);
+    return bytes;
 }
 
 bool IsSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
@@ -554,7 +555,7 @@ void TZipWriter::AddStrings(const QString& memberName, const QStringList& lines,
 {
     QByteArray text;
     for (const QString& line : lines) {
-        text += line.toUtf8();
+        text += ToAnsi(line);
         text += "\r\n";
     }
     QBuffer buffer(&text);
@@ -672,7 +673,7 @@ bool TZipReader::FindNext(TZipEntry& entry)
             return false;
         QString name = rawName.isEmpty()
                            ? QStringLiteral("__MissingFileName%1__").arg(headerOffset)
-                           : QString::fromLatin1(rawName).replace(QLatin1Char('/'), QLatin1Char('\\'));
+                           : FromAnsi(rawName).replace(QLatin1Char('/'), QLatin1Char('\\'));
 
         const quint32 compressedSize = Get32(header + 18);
         const quint32 uncompressedSize = Get32(header + 22);

@@ -15,8 +15,9 @@
 // its bytes are written; TZipWriter::CheckFits lets a caller ask up front,
 // before it replaces an older archive.
 //
-// Member names are stored in Latin-1 with "/" between folders; the reader
-// gives them back with "\" between folders. Every failure raises Exception.
+// Member names are stored in windows-1252 (the program's 8-bit text, see
+// uTools) with "/" between folders; the reader gives them back with "\"
+// between folders. Every failure raises Exception.
 #include <QDateTime>
 #include <QIODevice>
 #include <QString>
@@ -77,7 +78,8 @@ public:
     // target refuses data; after a failure during the copy the member's
     // partial data stays in the target and its directory record in the list.
     void AddStream(const QString& memberName, QIODevice* source, bool compress);
-    // Adds the lines as one UTF-8 text, every line ended by CR LF.
+    // Adds the lines as one windows-1252 text, every line ended by CR LF
+    // (characters the code page lacks become '?').
     void AddStrings(const QString& memberName, const QStringList& lines, bool compress);
     // Adds the file at path under MemberNameFor(path), dated with its
     // last-write time. Fails with "Cannot open file ..." when it cannot be read.
