@@ -8,8 +8,10 @@
 // Every refusal of the engine is raised as an Exception carrying SQLite's
 // message. Everything runs on the user-interface thread.
 #include "uError.h"
+#include "uColumnStore.h"
 #include "uJetSql.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -165,10 +168,10 @@ public:
     QString BaseTable() const { return m_table; }
     bool Updatable() const { return !m_table.isEmpty(); }
 
-    int RecordCount() const { return m_rows.size(); }
+    int RecordCount() const { return int(m_rowids.size()); }
     int RecNo() const { return m_current; } // -1 when there is no row
     void SetRecNo(int row);                 // stores a pending edit first
-    bool IsEmpty() const { return m_rows.isEmpty(); }
+    bool IsEmpty() const { return m_rowids.empty(); }
     bool Eof() const { return m_eof; }
     void First();
     void Next();
@@ -223,37 +226,33 @@ signals:
     void posted(int row); // after a row was stored
 
 private:
-    struct Row {
-        qint64 rowid = -1;
-        QVector<QVariant> values;
-    };
-
     void requireActive() const;
     void requireUpdatable() const;
     void requireCurrent() const;
     void setState(State s);
-    void loadRows(const QString& sqliteSql);
-    Row readRow(TDbStatement& st) const;
-    Row fetchRow(qint64 rowid) const;
+    void appendRowFrom(TDbStatement& st);
+    void refreshRow(int row, qint64 rowid);
     QVariant fetchPicture(qint64 rowid, int col) const;
     void storePending();
     qint64 insertPending();
     void updatePending();
+    void clearPending();
     void moveTo(int row);
     void removeRow(int row);
+    void eraseRow(int row);
 
     TDbConnection& m_conn;
     QString m_sql;
     QString m_table;          // base table of an updatable query
     QString m_selectList;     // the select list used to read rows back
     QVector<TDbColumn> m_columns;
-    QVector<bool> m_lazy;     // picture columns read on demand
-    QVector<Row> m_rows;
+    std::vector<TColumnStore> m_store; // one per column
+    std::vector<qint64> m_rowids;      // -1 for a row not stored yet
     int m_current = -1;
     bool m_eof = true;
     State m_state = dsInactive;
-    Row m_pending;            // the row being edited or inserted
-    QVector<bool> m_changed;  // columns changed in the pending row
+    QVector<QVariant> m_pending; // changed values of the row being edited or inserted
+    QVector<bool> m_changed;     // which columns of the pending row changed
     bool m_modified = false;
 };
 

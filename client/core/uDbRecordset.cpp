@@ -62,7 +62,7 @@ void TDbRecordset::requireUpdatable() const
 void TDbRecordset::requireCurrent() const
 {
     requireActive();
-    if (m_current < 0 || m_current >= m_rows.size())
+    if (m_current < 0 || m_current >= RecordCount())
         throw Exception("Either BOF or EOF is True, or the current record has been deleted.");
 }
 
@@ -82,8 +82,8 @@ void TDbRecordset::Open(const QString& jetSql)
     QString readSql = sql;
     m_table.clear();
     m_selectList.clear();
-    m_lazy.clear();
     QVector<TDbColumn> tableColumns;
+    QVector<bool> lazy;
     if (parseSingleTableSelect(sql, &parsed) && m_conn.TableExists(parsed.table)) {
         const auto tables = m_conn.Tables();
         const bool isView = std::any_of(tables.begin(), tables.end(), [&](const TDbTableInfo& t) {
@@ -93,13 +93,13 @@ void TDbRecordset::Open(const QString& jetSql)
             m_table = parsed.table;
             QString list = parsed.list;
             if (list == "*") {
-                // Spell the columns out so that pictures are counted, not read.
+                // Spell the columns out so that pictures are measured, not read.
                 tableColumns = m_conn.Columns(m_table);
                 QStringList parts;
                 for (const TDbColumn& c : tableColumns) {
-                    const bool lazy = c.type.kind == ColumnKind::LongBinary;
-                    parts << (lazy ? QStringLiteral("length(%1)").arg(QuoteIdentifier(c.name)) : QuoteIdentifier(c.name));
-                    m_lazy << lazy;
+                    const bool isPicture = c.type.kind == ColumnKind::LongBinary;
+                    parts << (isPicture ? QStringLiteral("length(%1)").arg(QuoteIdentifier(c.name)) : QuoteIdentifier(c.name));
+                    lazy << isPicture;
                 }
                 list = parts.join(QLatin1String(", "));
             }
@@ -113,45 +113,39 @@ void TDbRecordset::Open(const QString& jetSql)
         TDbStatement st(m_conn, readSql);
         const int first = m_table.isEmpty() ? 0 : 1;
         m_columns.clear();
+        m_store.clear();
         for (int i = first; i < st.ColumnCount(); ++i) {
             const int k = i - first;
             if (k < tableColumns.size())
                 m_columns.push_back(tableColumns[k]);
             else
                 m_columns.push_back({st.ColumnName(i), ColumnTypeFromDeclared(st.ColumnDeclaredType(i))});
+            m_store.emplace_back(m_columns.back().type.kind, k < lazy.size() && lazy[k]);
         }
-        m_lazy.resize(m_columns.size());
         while (st.Step())
-            m_rows.push_back(readRow(st));
+            appendRowFrom(st);
     } catch (...) {
-        m_rows.clear();
+        m_rowids.clear();
+        m_store.clear();
         m_columns.clear();
         m_table.clear();
         emit reset();
         throw;
     }
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    m_eof = m_rows.isEmpty();
+    m_current = m_rowids.empty() ? -1 : 0;
+    m_eof = m_rowids.empty();
     m_state = dsBrowse;
     emit reset();
     emit stateChanged(m_state);
     emit currentChanged(m_current);
 }
 
-TDbRecordset::Row TDbRecordset::readRow(TDbStatement& st) const
+void TDbRecordset::appendRowFrom(TDbStatement& st)
 {
-    Row row;
     const int first = m_table.isEmpty() ? 0 : 1;
-    if (first)
-        row.rowid = sqlite3_column_int64(st.Raw(), 0);
-    row.values.reserve(m_columns.size());
-    for (int k = 0; k < m_columns.size(); ++k) {
-        if (m_lazy[k])
-            row.values.push_back(st.ColumnIsNull(k + first) ? QVariant() : QVariant(qlonglong(sqlite3_column_int64(st.Raw(), k + first))));
-        else
-            row.values.push_back(st.ColumnValue(k + first, m_columns[k].type.kind));
-    }
-    return row;
+    m_rowids.push_back(first ? sqlite3_column_int64(st.Raw(), 0) : -1);
+    for (size_t k = 0; k < m_store.size(); ++k)
+        m_store[k].appendFrom(st.Raw(), int(k) + first);
 }
 
 void TDbRecordset::Close()
@@ -159,17 +153,24 @@ void TDbRecordset::Close()
     if (m_state == dsInactive)
         return;
     emit aboutToReset();
-    m_rows.clear();
-    m_rows.squeeze();
+    m_rowids.clear();
+    m_rowids.shrink_to_fit();
+    m_store.clear();
+    m_store.shrink_to_fit();
     m_columns.clear();
     m_current = -1;
     m_eof = true;
-    m_pending = Row();
-    m_changed.clear();
-    m_modified = false;
+    clearPending();
     m_state = dsInactive;
     emit reset();
     emit stateChanged(m_state);
+}
+
+void TDbRecordset::clearPending()
+{
+    m_pending.clear();
+    m_changed.clear();
+    m_modified = false;
 }
 
 void TDbRecordset::Requery()
@@ -177,17 +178,14 @@ void TDbRecordset::Requery()
     requireActive();
     if (m_state != dsBrowse)
         Post();
-    const qint64 keep = m_current >= 0 && m_current < m_rows.size() ? m_rows[m_current].rowid : -1;
+    const qint64 keep = RowId(m_current);
     const QString sql = m_sql;
     Open(sql);
     if (keep < 0)
         return;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].rowid == keep) {
-            moveTo(i);
-            break;
-        }
-    }
+    const auto it = std::find(m_rowids.begin(), m_rowids.end(), keep);
+    if (it != m_rowids.end())
+        moveTo(int(it - m_rowids.begin()));
 }
 
 int TDbRecordset::FieldIndex(const QString& name) const
@@ -206,7 +204,7 @@ int TDbRecordset::CheckedFieldIndex(const QString& name) const
     return i;
 }
 
-qint64 TDbRecordset::RowId(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].rowid : -1; }
+qint64 TDbRecordset::RowId(int row) const { return row >= 0 && row < RecordCount() ? m_rowids[row] : -1; }
 
 QVariant TDbRecordset::fetchPicture(qint64 rowid, int col) const
 {
@@ -217,29 +215,28 @@ QVariant TDbRecordset::fetchPicture(qint64 rowid, int col) const
 
 QVariant TDbRecordset::StoredValue(int row, int col) const
 {
-    if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_columns.size())
+    if (row < 0 || row >= RecordCount() || col < 0 || col >= m_columns.size())
         return QVariant();
-    const Row& r = m_rows[row];
-    const QVariant& v = r.values[col];
-    if (m_lazy[col] && !v.isNull())
-        return r.rowid >= 0 ? fetchPicture(r.rowid, col) : QVariant();
-    return v;
+    const TColumnStore& store = m_store[col];
+    if (store.lazy())
+        return store.isNull(row) || m_rowids[row] < 0 ? QVariant() : fetchPicture(m_rowids[row], col);
+    return store.value(row);
 }
 
 QVariant TDbRecordset::Value(int row, int col) const
 {
     if (m_state != dsBrowse && row == m_current && col >= 0 && col < m_changed.size() && m_changed[col])
-        return m_pending.values[col];
+        return m_pending[col];
     return StoredValue(row, col);
 }
 
 bool TDbRecordset::ValueIsNull(int row, int col) const
 {
     if (m_state != dsBrowse && row == m_current && col >= 0 && col < m_changed.size() && m_changed[col])
-        return m_pending.values[col].isNull();
-    if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_columns.size())
+        return m_pending[col].isNull();
+    if (row < 0 || row >= RecordCount() || col < 0 || col >= m_columns.size())
         return true;
-    return m_rows[row].values[col].isNull();
+    return m_store[col].isNull(row);
 }
 
 QVariant TDbRecordset::FieldValue(int col) const
@@ -270,7 +267,7 @@ void TDbRecordset::SetFieldValue(int col, const QVariant& value)
     const QVariant normal = DbValue::Normalise(value, m_columns[col].type.kind, m_columns[col].name);
     if (m_state == dsBrowse)
         Edit();
-    m_pending.values[col] = normal;
+    m_pending[col] = normal;
     m_changed[col] = true;
     m_modified = true;
     emit rowChanged(m_current);
@@ -290,7 +287,7 @@ void TDbRecordset::Edit()
     if (m_state != dsBrowse)
         return;
     requireCurrent();
-    m_pending = m_rows[m_current];
+    m_pending = QVector<QVariant>(m_columns.size());
     m_changed = QVector<bool>(m_columns.size(), false);
     m_modified = false;
     setState(dsEdit);
@@ -301,12 +298,12 @@ void TDbRecordset::Append()
     requireUpdatable();
     if (m_state != dsBrowse)
         Post();
-    const int row = m_rows.size();
+    const int row = RecordCount();
     emit rowsAboutToBeInserted(row, row);
-    Row fresh;
-    fresh.values = QVector<QVariant>(m_columns.size());
-    m_rows.push_back(fresh);
-    m_pending = fresh;
+    m_rowids.push_back(-1);
+    for (TColumnStore& store : m_store)
+        store.appendNull();
+    m_pending = QVector<QVariant>(m_columns.size());
     m_changed = QVector<bool>(m_columns.size(), false);
     m_modified = false;
     m_current = row;
@@ -327,18 +324,21 @@ void TDbRecordset::Post()
         BeforePost(*this);
     storePending();
     const int row = m_current;
+    clearPending();
     setState(dsBrowse);
-    m_changed.clear();
-    m_modified = false;
-    m_pending = Row();
     emit rowChanged(row);
     emit posted(row);
 }
 
 void TDbRecordset::storePending()
 {
-    const qint64 rowid = m_state == dsInsert ? insertPending() : (updatePending(), m_rows[m_current].rowid);
-    m_rows[m_current] = fetchRow(rowid);
+    if (m_state == dsInsert) {
+        const qint64 rowid = insertPending();
+        m_rowids[m_current] = rowid;
+    } else {
+        updatePending();
+    }
+    refreshRow(m_current, m_rowids[m_current]);
 }
 
 qint64 TDbRecordset::insertPending()
@@ -356,7 +356,7 @@ qint64 TDbRecordset::insertPending()
                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdentifier(m_table), names.join(", "), marks.join(", "));
     TDbStatement st(m_conn, sql);
     for (int i = 0; i < cols.size(); ++i)
-        st.Bind(i + 1, m_pending.values[cols[i]], m_columns[cols[i]].type.kind);
+        st.Bind(i + 1, m_pending[cols[i]], m_columns[cols[i]].type.kind);
     st.Step();
     return sqlite3_last_insert_rowid(m_conn.Handle());
 }
@@ -375,18 +375,20 @@ void TDbRecordset::updatePending()
         return;
     TDbStatement st(m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE _ROWID_ = ?").arg(QuoteIdentifier(m_table), sets.join(", ")));
     for (int i = 0; i < cols.size(); ++i)
-        st.Bind(i + 1, m_pending.values[cols[i]], m_columns[cols[i]].type.kind);
-    st.Bind(cols.size() + 1, m_rows[m_current].rowid, ColumnKind::Integer);
+        st.Bind(i + 1, m_pending[cols[i]], m_columns[cols[i]].type.kind);
+    st.Bind(cols.size() + 1, m_rowids[m_current], ColumnKind::Integer);
     st.Step();
 }
 
-TDbRecordset::Row TDbRecordset::fetchRow(qint64 rowid) const
+// Reads a stored row back, so that the cursor shows what the database keeps.
+void TDbRecordset::refreshRow(int row, qint64 rowid)
 {
     TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 WHERE _ROWID_ = ?").arg(m_selectList, QuoteIdentifier(m_table)));
     st.Bind(1, rowid, ColumnKind::Integer);
     if (!st.Step())
         throw Exception("The stored row could not be read back.");
-    return readRow(st);
+    for (size_t k = 0; k < m_store.size(); ++k)
+        m_store[k].replaceFrom(row, st.Raw(), int(k) + 1);
 }
 
 void TDbRecordset::Cancel()
@@ -396,24 +398,28 @@ void TDbRecordset::Cancel()
         return;
     const State was = m_state;
     const int row = m_current;
-    m_pending = Row();
-    m_changed.clear();
-    m_modified = false;
+    clearPending();
     setState(dsBrowse);
-    if (was == dsInsert) {
+    if (was == dsInsert)
         removeRow(row);
-    } else {
+    else
         emit rowChanged(row);
-    }
+}
+
+void TDbRecordset::eraseRow(int row)
+{
+    m_rowids.erase(m_rowids.begin() + row);
+    for (TColumnStore& store : m_store)
+        store.remove(row);
 }
 
 void TDbRecordset::removeRow(int row)
 {
     emit rowsAboutToBeRemoved(row, row);
-    m_rows.remove(row);
+    eraseRow(row);
     emit rowsRemoved(row, row);
-    m_current = m_rows.isEmpty() ? -1 : std::min(row, int(m_rows.size()) - 1);
-    m_eof = m_rows.isEmpty();
+    m_current = IsEmpty() ? -1 : std::min(row, RecordCount() - 1);
+    m_eof = IsEmpty();
     emit currentChanged(m_current);
 }
 
@@ -426,11 +432,9 @@ void TDbRecordset::Delete()
     }
     requireUpdatable();
     TDbStatement st(m_conn, QStringLiteral("DELETE FROM %1 WHERE _ROWID_ = ?").arg(QuoteIdentifier(m_table)));
-    st.Bind(1, m_rows[m_current].rowid, ColumnKind::Integer);
+    st.Bind(1, m_rowids[m_current], ColumnKind::Integer);
     st.Step();
-    m_pending = Row();
-    m_changed.clear();
-    m_modified = false;
+    clearPending();
     setState(dsBrowse);
     removeRow(m_current);
 }
@@ -442,6 +446,9 @@ void TDbRecordset::DeleteRows(QVector<int> rows)
         Post();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= RecordCount(); }), rows.end());
+    if (rows.isEmpty())
+        return;
     {
         const bool own = !m_conn.InTransaction();
         if (own)
@@ -461,14 +468,14 @@ void TDbRecordset::DeleteRows(QVector<int> rows)
             throw;
         }
     }
-    const int firstDeleted = rows.isEmpty() ? m_current : rows.first();
+    const int firstDeleted = rows.first();
     for (int i = rows.size() - 1; i >= 0; --i) {
         emit rowsAboutToBeRemoved(rows[i], rows[i]);
-        m_rows.remove(rows[i]);
+        eraseRow(rows[i]);
         emit rowsRemoved(rows[i], rows[i]);
     }
-    m_current = m_rows.isEmpty() ? -1 : std::min(firstDeleted, int(m_rows.size()) - 1);
-    m_eof = m_rows.isEmpty();
+    m_current = IsEmpty() ? -1 : std::min(firstDeleted, RecordCount() - 1);
+    m_eof = IsEmpty();
     emit currentChanged(m_current);
 }
 
@@ -483,16 +490,13 @@ void TDbRecordset::moveTo(int row)
 void TDbRecordset::SetRecNo(int row)
 {
     requireActive();
-    if (m_rows.isEmpty())
+    if (IsEmpty())
         return;
-    row = std::clamp(row, 0, int(m_rows.size()) - 1);
+    row = std::clamp(row, 0, RecordCount() - 1);
     if (row == m_current)
         return;
-    if (m_state != dsBrowse) {
-        const int pendingRow = m_current;
+    if (m_state != dsBrowse)
         Post(); // raises when refused: the edit stays pending and nothing moves
-        Q_UNUSED(pendingRow);
-    }
     m_eof = false;
     moveTo(row);
 }
@@ -500,17 +504,17 @@ void TDbRecordset::SetRecNo(int row)
 void TDbRecordset::First()
 {
     SetRecNo(0);
-    m_eof = m_rows.isEmpty();
+    m_eof = IsEmpty();
 }
 
-void TDbRecordset::Last() { SetRecNo(m_rows.size() - 1); }
+void TDbRecordset::Last() { SetRecNo(RecordCount() - 1); }
 
 void TDbRecordset::Prior() { SetRecNo(m_current - 1); }
 
 void TDbRecordset::Next()
 {
     requireActive();
-    if (m_current >= m_rows.size() - 1) {
+    if (m_current >= RecordCount() - 1) {
         if (m_state != dsBrowse)
             Post();
         m_eof = true;
