@@ -1,5 +1,7 @@
 #include "fData.h"
 
+#include "uZipHelper.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
@@ -12,6 +14,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 // The core library is static: its embedded resources must be registered by hand.
 static void initCoreResources() { Q_INIT_RESOURCE(core); }
@@ -144,6 +150,159 @@ void TDataMod::copyTemplate()
 }
 
 void TDataMod::OpenDatabase() { Conn.Open(); }
+
+QString TDataMod::ConnectionStringFor(const QString& path)
+{
+    return QStringLiteral("Provider=%1;Data Source=%2").arg(QLatin1String(JetProvider), path);
+}
+
+namespace {
+const char* const kBackupMember = "collection.mdb";
+
+// Renames from over to in one step, replacing to: at no moment is there no file at to.
+bool replaceFile(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+} // namespace
+
+bool TDataMod::ClaimDatabase()
+{
+    if (m_claim && m_claim->isLocked())
+        return true;
+    m_claim = std::make_unique<QLockFile>(m_databasePath + ".lock");
+    m_claim->setStaleLockTime(0); // only a dead owner makes the claim stale
+    return m_claim->tryLock(0);
+}
+
+bool TDataMod::DatabaseClaimedElsewhere() const
+{
+    if (m_claim && m_claim->isLocked())
+        return false;
+    QLockFile probe(m_databasePath + ".lock");
+    probe.setStaleLockTime(0);
+    if (probe.tryLock(0)) {
+        probe.unlock();
+        return false;
+    }
+    return probe.error() == QLockFile::LockFailedError;
+}
+
+void TDataMod::runWithConnectionClosed(const std::function<void()>& work)
+{
+    Conn.Close();
+    std::exception_ptr failure;
+    try {
+        work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The program stays usable after a failure: the database in place (the
+    // old one when the work failed) is opened again.
+    try {
+        OpenDatabase();
+    } catch (const Exception&) {
+        if (!failure)
+            throw;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TDataMod::CompactDatabase()
+{
+    const QString tmp = m_databasePath + ".tmp";
+    QFile::remove(tmp);
+    TDbConnection::Compact(ConnectionStringFor(m_databasePath), ConnectionStringFor(tmp));
+    // The compacted copy takes the database's place in one step; should that
+    // fail, the database stays as it was and the copy is left beside it.
+    replaceFile(tmp, m_databasePath);
+}
+
+void TDataMod::BackupDatabase(const QString& path)
+{
+    runWithConnectionClosed([&] {
+        CompactDatabase();
+        TZipWriter::CheckFits(kBackupMember, QFileInfo(m_databasePath).size(), true);
+        const QString partial = path + ".part";
+        try {
+            TZipWriter zip(partial);
+            zip.SetStorePaths(false);
+            QFile database(m_databasePath);
+            if (!database.open(QIODevice::ReadOnly))
+                throw Exception::fmt("Cannot open file \"%1\". %2", QDir::toNativeSeparators(m_databasePath), database.errorString());
+            zip.AddStream(kBackupMember, &database, true);
+            zip.Finish();
+        } catch (...) {
+            QFile::remove(partial);
+            throw;
+        }
+        if (!replaceFile(partial, path)) {
+            const QString reason = systemError();
+            QFile::remove(partial);
+            throw Exception::fmt("Cannot create file \"%1\". %2", QDir::toNativeSeparators(path), reason);
+        }
+    });
+}
+
+void TDataMod::RestoreDatabase(const QString& path)
+{
+    runWithConnectionClosed([&] {
+        TZipReader zip(path);
+        TZipEntry entry;
+        if (!zip.FindFirst(kBackupMember, entry))
+            throw Exception(path + " does not contain a valid backup.");
+        const QString staged = m_databasePath + ".restoring";
+        try {
+            zip.ExtractToFile(entry, staged);
+        } catch (const Exception& e) {
+            throw Exception(e.message() + "\n\n" + tr("Nothing was restored: the current database is unchanged."));
+        }
+        try {
+            placeRestoredFile(staged);
+        } catch (...) {
+            QFile::remove(staged);
+            throw;
+        }
+    });
+}
+
+// Checks the extracted file, keeps the current database as .bak and puts the
+// extracted file in its place.
+void TDataMod::placeRestoredFile(const QString& staged)
+{
+    {
+        TDbConnection check;
+        check.SetConnectionString(ConnectionStringFor(staged));
+        try {
+            check.Open();
+        } catch (const Exception& e) {
+            throw Exception(tr("The backup does not hold a database of this program (%1). Nothing was restored: the current database is unchanged.").arg(e.message()));
+        }
+        if (!check.TableExists("module") || !check.TableExists("schema"))
+            throw Exception(tr("The backup does not hold a database of this program: it has no collection types. Nothing was restored: the current database is unchanged."));
+    }
+    const QString bak = m_databasePath + ".bak";
+    if (QFileInfo::exists(m_databasePath)) {
+        QFile::remove(bak);
+        if (!QFile::copy(m_databasePath, bak))
+            throw Exception(tr("Cannot keep the current database as %1. Nothing was restored: the current database is unchanged.").arg(QDir::toNativeSeparators(bak)));
+    }
+    // Journal files beside the database belong to the old file: they go with
+    // its copy, never to be applied to the restored one.
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        const QString from = m_databasePath + side;
+        if (QFileInfo::exists(from)) {
+            QFile::remove(bak + side);
+            if (!QFile::rename(from, bak + side))
+                QFile::remove(from);
+        }
+    }
+    if (!replaceFile(staged, m_databasePath))
+        throw Exception(tr("Cannot replace the database %1: %2. Nothing was restored.").arg(QDir::toNativeSeparators(m_databasePath), systemError()));
+}
 
 QString TDataMod::ColumnTypeForField(const QString& fieldType)
 {

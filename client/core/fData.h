@@ -12,9 +12,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -76,6 +78,30 @@ public:
     // Writes the embedded resource name into path, replacing any file there.
     static void ExtractResource(const QString& name, const QString& path);
 
+    // Backup and restore. Both close the connection while they work and open
+    // it again however they end; a failure is raised after the reopen.
+    //
+    // Compacts the database and writes it deflated as the one member
+    // "collection.mdb" of a zip archive at path. The archive is written beside
+    // path and takes its place only when complete, so an earlier archive of
+    // that name survives a failed backup.
+    void BackupDatabase(const QString& path);
+    // Replaces the database with the member "collection.mdb" of the archive at
+    // path, keeping the previous file as collection.mdb.bak. The member is
+    // extracted and checked (its CRC, and that it is a database of this
+    // program) before anything is replaced: a failed restore leaves the
+    // current database as it was.
+    void RestoreDatabase(const QString& path);
+    // Rewrites the database file compacted, in place. The connection must be closed.
+    void CompactDatabase();
+    static QString ConnectionStringFor(const QString& path);
+
+    // The program's window claims its database for as long as it runs, so that
+    // a backup or restore from the command line does not pull it away under
+    // the window. False when another live process holds the claim.
+    bool ClaimDatabase();
+    bool DatabaseClaimedElsewhere() const;
+
     // Adapts a font to the system; on this platform fonts stay as they are.
     static void ApplyFont(QFont& font);
     // ApplyFont on a form's font and on that of every plain label it owns.
@@ -87,6 +113,8 @@ public:
     QFont StyleMenuLabel;
 
 private:
+    void runWithConnectionClosed(const std::function<void()>& work);
+    void placeRestoredFile(const QString& staged);
     void prepareTempFolder();
     void openSettings(const QString& settingsFile);
     void copyTemplate();
@@ -97,5 +125,6 @@ private:
     QString m_templatePath;
     QStringList m_problems;
     std::unique_ptr<TRegConfig> m_config;
+    std::unique_ptr<QLockFile> m_claim;
     std::mt19937 m_random;
 };
