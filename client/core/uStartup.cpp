@@ -1,0 +1,143 @@
+#include "uStartup.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QByteArray ActivateRequest = "ACTIVATE\n";
+const QByteArray ActivateAnswer = "OK\n";
+
+QString normalisedPath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toLower();
+}
+
+QString userTag()
+{
+#ifdef Q_OS_UNIX
+    return QString::number(getuid());
+#else
+    return QString::fromLocal8Bit(qgetenv("USERNAME"));
+#endif
+}
+
+} // namespace
+
+TStartupOptions ParseStartupOptions(const QStringList& arguments)
+{
+    TStartupOptions options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg == "--help" || arg == "-h") {
+            options.showHelp = true;
+        } else if (arg == "--data-dir") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                options.error = QStringLiteral("--data-dir needs a folder.");
+                return options;
+            }
+            options.dataDir = arguments[++i];
+        } else if (arg.startsWith("--data-dir=")) {
+            options.dataDir = arg.mid(int(strlen("--data-dir=")));
+            if (options.dataDir.isEmpty()) {
+                options.error = QStringLiteral("--data-dir needs a folder.");
+                return options;
+            }
+        } else {
+            // Qt's own options (-platform, -style ...) are taken out by
+            // QApplication before the list gets here; anything left is unknown.
+            options.error = QStringLiteral("Unknown argument %1.").arg(arg);
+            return options;
+        }
+    }
+    if (!options.dataDir.isEmpty()) {
+        const QFileInfo dir(options.dataDir);
+        if (dir.exists() && !dir.isDir())
+            options.error = QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(options.dataDir));
+    }
+    return options;
+}
+
+QString StartupUsage()
+{
+    return QStringLiteral("Usage: tovra [--data-dir DIR]\n"
+                          "  --data-dir DIR  keep collection.mdb and the Temp folder in DIR\n"
+                          "                  instead of the program's folder\n"
+                          "  --help          show this text\n");
+}
+
+QString InstanceKey(const QString& executablePath, const QString& dataDir)
+{
+    QByteArray source = normalisedPath(executablePath).toUtf8();
+    if (!dataDir.isEmpty())
+        source += '\n' + normalisedPath(dataDir).toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(source, QCryptographicHash::Sha1).toHex().left(24);
+    return QStringLiteral("tovra-%1-%2").arg(QString::fromLatin1(hash), userTag());
+}
+
+TSingleInstance::TSingleInstance(const QString& key, QObject* parent) : QObject(parent), m_key(key) {}
+
+TSingleInstance::~TSingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool TSingleInstance::HandOverToRunning(int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_key);
+    if (!socket.waitForConnected(timeoutMs))
+        return false; // nobody listens: no instance runs (or it left a stale socket)
+    socket.write(ActivateRequest);
+    socket.waitForBytesWritten(timeoutMs);
+    // An instance that accepted the connection runs even when it is too busy
+    // to answer in time; it reads the request once it is free again.
+    if (socket.bytesAvailable() < ActivateAnswer.size())
+        socket.waitForReadyRead(timeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool TSingleInstance::Listen()
+{
+    if (m_server && m_server->isListening())
+        return true;
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::acceptConnections);
+    }
+    if (m_server->listen(m_key))
+        return true;
+    // A crashed instance leaves its socket file behind; nobody answered on it.
+    QLocalServer::removeServer(m_key);
+    return m_server->listen(m_key);
+}
+
+bool TSingleInstance::Listening() const { return m_server && m_server->isListening(); }
+
+void TSingleInstance::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket]() {
+            if (!socket->canReadLine())
+                return;
+            const QByteArray request = socket->readLine();
+            if (request == ActivateRequest) {
+                socket->write(ActivateAnswer);
+                socket->flush();
+                emit activationRequested();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}

@@ -1,0 +1,486 @@
+#include "fMain.h"
+
+#include "fData.h"
+#include "fOptions.h"
+#include "frModule.h"
+#include "uHints.h"
+#include "uIcons.h"
+#include "uMessages.h"
+#include "uNotice.h"
+#include "uPlacement.h"
+#include "uTools.h"
+#include "uWebsite.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Collection entries are found again by this mark when they are removed.
+const char* const EntryHintProperty = "tovraHint";
+const QString CollectionHint = QStringLiteral("Collection");
+const char* const ShowCaptionProperty = "tovraShowCaption";
+const QString NoStatus = QStringLiteral("...");
+
+QIcon collectionIcon() { return ThemeIcon(QStringLiteral("folder"), QStyle::SP_DirIcon); }
+
+} // namespace
+
+TMainForm::TMainForm(TDataMod& data, QWidget* parent) : QMainWindow(parent), m_data(data)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowIcon(ProgramIcon());
+    setMinimumSize(600, 500);
+    m_clientArea = new QWidget(this);
+    m_clientArea->setObjectName(QStringLiteral("ClientArea"));
+    auto* layout = new QVBoxLayout(m_clientArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(m_clientArea);
+    m_notice = new TNoticeWindow(this);
+
+    createActions();
+    createMenus();
+    placeAsDesigned();
+    m_pendingErrors = data.StartupProblems();
+    create();
+}
+
+TMainForm::~TMainForm()
+{
+    try {
+        SavePlacement(this, m_data.Config());
+        m_data.Config().BackToRoot();
+    } catch (const Exception& e) {
+        qWarning("%s", qPrintable(e.message())); // nobody is left to show it to
+    }
+    // Views refer to the data module's connection; they go before the window's
+    // other children.
+    qDeleteAll(m_views);
+    m_views.clear();
+    m_current = nullptr;
+}
+
+void TMainForm::create()
+{
+    InstallHintHandler();
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QLatin1String(TDataMod::ApplicationTitle), TDataMod::VersionText()));
+    QFont f = font();
+    TDataMod::ApplyFont(f);
+    if (f != font())
+        setFont(f);
+    try {
+        LoadPlacement(this, m_data.Config());
+        m_data.Config().BackToRoot();
+    } catch (const Exception& e) {
+        m_pendingErrors << e.message();
+    }
+    m_views.clear();
+    m_current = nullptr;
+    try {
+        m_data.OpenDatabase();
+        BuildCollectionMenu();
+    } catch (const Exception& e) {
+        m_pendingErrors << e.message();
+    }
+}
+
+void TMainForm::placeAsDesigned()
+{
+    resize(DesignWidth, DesignHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().topLeft());
+        setMaximumSize(screen->size().expandedTo(minimumSize()));
+    }
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_pendingErrors.isEmpty())
+        QTimer::singleShot(0, this, &TMainForm::showPendingErrors);
+}
+
+void TMainForm::showPendingErrors()
+{
+    const QStringList errors = m_pendingErrors;
+    m_pendingErrors.clear();
+    for (const QString& message : errors)
+        ShowError(this, message);
+}
+
+// --- commands and menus --------------------------------------------------------
+
+void TMainForm::createActions()
+{
+    auto make = [this](const QString& caption, const QString& hint, const QIcon& icon) {
+        auto* action = new QAction(icon, caption, this);
+        if (!hint.isEmpty()) {
+            action->setToolTip(hint);
+            action->setStatusTip(hint);
+        }
+        return action;
+    };
+    aBackup = make(tr("Backup..."), tr("Save the database to a backup file. This includes all collections in the database."),
+                   ThemeIcon(QStringLiteral("document-save-as"), QStyle::SP_DialogSaveButton));
+    aRestore = make(tr("Restore..."), QString(), ThemeIcon(QStringLiteral("document-revert"), QStyle::SP_DialogOpenButton));
+    aUpload = make(tr("Upload to Website..."), tr("Upload your collections to the website"), ThemeIcon(QStringLiteral("go-up"), QStyle::SP_ArrowUp));
+    aWebView = make(tr("View Website"), tr("View your collections on the website"),
+                    ThemeIcon(QStringLiteral("web-browser"), QStyle::SP_DriveNetIcon));
+    aOptions = make(tr("Options..."), QString(), ThemeIcon(QStringLiteral("preferences-system"), QStyle::SP_FileDialogDetailedView));
+    aHelp = make(tr("Help"), QString(), ThemeIcon(QStringLiteral("help-browser"), QStyle::SP_DialogHelpButton));
+    aSupport = make(tr("Support"), QString(), QIcon());
+    aAppFolder = make(tr("View Folder"), QString(), collectionIcon());
+    aHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    aAppFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+    addAction(aAppFolder); // reached by its shortcut only
+
+    // The website commands are present but not offered.
+    aUpload->setVisible(false);
+    aWebView->setVisible(false);
+    aOptions->setVisible(false);
+    // Backup and restore are carried out by the backup unit, which enables them.
+    aBackup->setEnabled(false);
+    aRestore->setEnabled(false);
+
+    connect(aHelp, &QAction::triggered, this, [this] { Guarded(this, [this] { showHelp(); }); });
+    connect(aSupport, &QAction::triggered, this, [this] { m_data.ShellOpen(WebsiteBaseAddress() + QStringLiteral("Support.aspx")); });
+    connect(aAppFolder, &QAction::triggered, this, [this] { m_data.ShellOpen(m_data.ProgramFolder()); });
+    connect(aWebView, &QAction::triggered, this, [this] { Guarded(this, [this] { viewWebsite(); }); });
+    connect(aOptions, &QAction::triggered, this, &TMainForm::showOptions);
+}
+
+void TMainForm::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+
+    mnuCollections = bar->addMenu(tr("&Collections"));
+    mnuCollections->setObjectName(QStringLiteral("mnuCollections"));
+    mnuCollections->menuAction()->setToolTip(tr("Change the current collection"));
+    mnuCollections->menuAction()->setStatusTip(tr("Change the current collection"));
+    mnuCollections->setToolTipsVisible(true);
+    mnuOther = mnuCollections->addMenu(collectionIcon(), tr("Other"));
+    mnuOther->setObjectName(QStringLiteral("mnuOther"));
+    mnuCollections->addSeparator();
+    mnuCollections->addAction(aBackup);
+    mnuCollections->addAction(aRestore);
+
+    mnuTools = bar->addMenu(tr("&Tools"));
+    mnuTools->setObjectName(QStringLiteral("mnuTools"));
+    mnuTools->setToolTipsVisible(true);
+    mnuTools->addAction(aUpload);
+    mnuTools->addAction(aWebView);
+
+    mnuOptions = bar->addMenu(tr("&Options"));
+    mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
+    mnuOptions->addAction(aOptions);
+
+    mnuHelp = bar->addMenu(tr("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelp->addAction(aHelp);
+    mnuHelp->addAction(aSupport);
+
+    // The status label shares the bar with the menus, at its right end.
+    lblStatus = new QLabel(NoStatus, bar);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setToolTip(tr("Shows the current collection and how many items it contains"));
+    lblStatus->setFont(m_data.StyleMenuLabel);
+    lblStatus->setContentsMargins(16, 0, 10, 0);
+    bar->setCornerWidget(lblStatus, Qt::TopRightCorner);
+
+    MainBar = addToolBar(tr("Module"));
+    MainBar->setObjectName(QStringLiteral("MainBar"));
+    MainBar->setMovable(false);
+    MainBar->setFloatable(false);
+    MainBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    MainBar->toggleViewAction()->setVisible(false);
+}
+
+QAction* TMainForm::addCollectionEntry(const QString& id, const QString& caption)
+{
+    auto* entry = new QAction(collectionIcon(), caption, this);
+    entry->setData(id);
+    entry->setProperty(EntryHintProperty, CollectionHint);
+    connect(entry, &QAction::triggered, this, [this, id] { Guarded(this, [this, id] { ShowCollection(id); }); });
+    return entry;
+}
+
+void TMainForm::removeCollectionEntries()
+{
+    for (QMenu* menu : {mnuCollections, mnuOther}) {
+        for (QAction* action : menu->actions()) {
+            if (action->property(EntryHintProperty).toString() == CollectionHint) {
+                menu->removeAction(action);
+                delete action;
+            }
+        }
+    }
+    mnuOther->menuAction()->setEnabled(false);
+}
+
+QList<QPair<QString, QString>> TMainForm::CollectionEntries() const
+{
+    QList<QPair<QString, QString>> entries;
+    for (QMenu* menu : {mnuCollections, mnuOther})
+        for (QAction* action : menu->actions())
+            if (action->property(EntryHintProperty).toString() == CollectionHint)
+                entries << qMakePair(action->data().toString(), action->text());
+    return entries;
+}
+
+void TMainForm::BuildCollectionMenu()
+{
+    removeCollectionEntries();
+    QStringList listed;
+    {
+        TDbReader module(m_data.Conn, QStringLiteral("SELECT m_id, m_caption, m_count FROM [module] WHERE m_enabled = Yes ORDER BY m_id "));
+        int k = 0;
+        while (module.Next()) {
+            const QString id = module.Text(QStringLiteral("m_id"));
+            QString caption = module.Text(QStringLiteral("m_caption"));
+            if (caption.isEmpty())
+                caption = id;
+            QAction* entry = addCollectionEntry(id, caption);
+            if (module.Value(QStringLiteral("m_count")).toInt() > 0) {
+                mnuCollections->insertAction(mnuCollections->actions().value(k), entry);
+                ++k;
+            } else {
+                mnuOther->addAction(entry);
+            }
+            listed << id;
+        }
+    }
+    mnuOther->menuAction()->setEnabled(!mnuOther->actions().isEmpty());
+
+    m_data.Config().BackToRoot();
+    QString last = m_data.Config().ReadString(QStringLiteral("LastModule"), QString());
+    if (last.isEmpty())
+        last = QStringLiteral("Movie");
+    // The id is not checked against the menu: a type that is no longer
+    // enabled opens all the same.
+    try {
+        ShowCollection(last);
+    } catch (const Exception& e) {
+        if (m_current || listed.isEmpty())
+            throw;
+        // A type that is gone leaves the window without a view; show one that is there.
+        const QString fallback = listed.contains(QStringLiteral("Movie")) ? QStringLiteral("Movie") : listed.first();
+        if (fallback == last)
+            throw;
+        ShowCollection(fallback);
+        throw Exception(e.message() + QStringLiteral("\n\n") + tr("%1 is shown instead.").arg(m_current ? m_current->ModuleCaption : fallback));
+    }
+}
+
+// --- views -----------------------------------------------------------------------
+
+TModuleFrame* TMainForm::FindView(const QString& id) const
+{
+    for (TModuleFrame* view : m_views)
+        if (view->ModuleId.compare(id, Qt::CaseInsensitive) == 0)
+            return view;
+    return nullptr;
+}
+
+void TMainForm::ShowCollection(const QString& id)
+{
+    if (m_current && m_current->ModuleId == id) {
+        m_current->RefreshRecords();
+        return;
+    }
+    TModuleFrame* previous = m_current;
+    if (previous) {
+        previous->HideView(); // raises when the pending edit is refused: nothing changes
+        unmergeToolbar();
+    }
+    m_current = FindView(id);
+    if (!m_current) {
+        TModuleFrame* view = nullptr;
+        try {
+            if (!TModuleFrame::ModuleExists(m_data.Conn, id))
+                throw Exception(tr("The collection type %1 does not exist.").arg(id));
+            m_data.EnsureRecordTable(id);
+            view = new TModuleFrame(m_data, m_clientArea);
+            view->hide();
+            connect(view, &TModuleFrame::statusChanged, this, [this, view](const QString& text) {
+                if (view == m_current)
+                    setStatusText(text);
+            });
+            m_current = view;
+            view->LoadModule(id);
+            m_views << view;
+        } catch (...) {
+            // The half-built view is dropped and the one shown before comes back.
+            m_current = nullptr;
+            delete view;
+            setStatusText(NoStatus);
+            if (previous) {
+                try {
+                    present(previous);
+                } catch (const Exception&) {
+                    m_current = nullptr; // it stays hidden; the first error is the one to report
+                }
+            }
+            throw;
+        }
+    }
+    present(m_current);
+}
+
+void TMainForm::present(TModuleFrame* view)
+{
+    m_current = view;
+    mergeToolbar(view);
+    if (m_clientArea->layout()->indexOf(view) < 0)
+        m_clientArea->layout()->addWidget(view);
+    view->ShowView();
+    if (QWidget* grid = view->RecTV; grid && isVisible())
+        grid->setFocus();
+}
+
+void TMainForm::mergeToolbar(TModuleFrame* view)
+{
+    unmergeToolbar();
+    for (QAction* action : view->Toolbar->actions()) {
+        if (QMenu* menu = action->menu()) {
+            QMenu* target = nullptr;
+            for (QMenu* own : {mnuTools, mnuOptions})
+                if (own->title() == menu->title())
+                    target = own;
+            if (target) {
+                for (QAction* item : menu->actions()) {
+                    target->addAction(item);
+                    m_merged << qMakePair(static_cast<QWidget*>(target), item);
+                }
+                continue;
+            }
+        }
+        MainBar->addAction(action);
+        m_merged << qMakePair(static_cast<QWidget*>(MainBar), action);
+        if (auto* button = qobject_cast<QToolButton*>(MainBar->widgetForAction(action)))
+            button->setToolButtonStyle(action->property(ShowCaptionProperty).toBool() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    }
+}
+
+void TMainForm::unmergeToolbar()
+{
+    for (const auto& item : std::as_const(m_merged))
+        item.first->removeAction(item.second);
+    m_merged.clear();
+}
+
+void TMainForm::setStatusText(const QString& text) { lblStatus->setText(text); }
+
+void TMainForm::CloseCurrentView()
+{
+    if (!m_current)
+        return;
+    TModuleFrame* view = m_current;
+    view->HideView();
+    unmergeToolbar();
+    m_current = nullptr;
+    m_views.removeOne(view);
+    setStatusText(NoStatus);
+    // The view goes whether or not its layout could be written.
+    std::unique_ptr<TModuleFrame> closing(view);
+    view->CloseView();
+}
+
+void TMainForm::CloseAllViews()
+{
+    if (m_current) {
+        // The pending edit is stored before anything else: when the database
+        // refuses it, the window stays as it is, menu included.
+        m_current->HideView();
+        unmergeToolbar();
+        m_data.Config().BackToRoot();
+        m_data.Config().WriteString(QStringLiteral("LastModule"), m_current->ModuleId);
+    }
+    removeCollectionEntries();
+    QString firstError;
+    const QList<TModuleFrame*> views = m_views;
+    m_views.clear();
+    m_current = nullptr;
+    setStatusText(NoStatus);
+    for (TModuleFrame* view : views) {
+        try {
+            view->CloseView();
+        } catch (const Exception& e) {
+            if (firstError.isEmpty())
+                firstError = e.message();
+        }
+        delete view;
+    }
+    if (!firstError.isEmpty())
+        throw Exception(firstError);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    const bool closed = Guarded(this, [this] { CloseAllViews(); });
+    if (!closed && m_current) {
+        event->ignore(); // the shown view's edit could not be stored
+        return;
+    }
+    m_notice->hide();
+    event->accept();
+}
+
+// --- notice, help, options, website -------------------------------------------------
+
+void TMainForm::ShowNotice(const QString& title, const QString& text) { m_notice->AddMessage(title, text); }
+
+QString TMainForm::HelpFilePath()
+{
+    const QStringList candidates = {
+        QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html"),
+        QStringLiteral(TOVRA_DATADIR) + QStringLiteral("/help/index.html"),
+    };
+    for (const QString& path : candidates)
+        if (QFileInfo::exists(path))
+            return path;
+    return candidates.first();
+}
+
+void TMainForm::showHelp()
+{
+    const QString path = HelpFilePath();
+    if (!QFileInfo::exists(path))
+        throw Exception(tr("The help file %1 cannot be found.").arg(QDir::toNativeSeparators(path)));
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setFragment(QStringLiteral("contents"));
+    m_data.ShellOpen(url.toString());
+}
+
+void TMainForm::showOptions()
+{
+    TOptionsForm dialog(this);
+    dialog.exec();
+}
+
+void TMainForm::viewWebsite()
+{
+    m_data.Config().BackToRoot();
+    const QString user = m_data.Config().ReadString(QStringLiteral("UserName"), QString());
+    m_data.ShellOpen(WebsiteBaseAddress() + QStringLiteral("Profile.aspx?user=") + UrlEncode(user));
+}
+
+void TMainForm::BringToFront()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}

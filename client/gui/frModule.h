@@ -1,0 +1,204 @@
+#pragma once
+// TModuleFrame: the collection view. It shows the records of one collection
+// type inside the main window: the grid of the records, the record editor
+// beside it (at the right or at the bottom, behind a splitter) and a toolbar
+// that the main window merges into its own bar while the view is shown.
+//
+// The grid and the editor show the same record data set (RecData, through the
+// item model RecModel), so the record focused in the grid is the record in
+// the editor. Moving to another row stores a pending edit first; when the
+// database refuses the store, the error is shown, the grid stays on the
+// record being edited and nothing typed is lost.
+//
+// Lifecycle: created -> LoadModule -> (ShowView / HideView)* -> CloseView ->
+// destroyed. The main window owns its views; a view owns RecData, RecModel,
+// the grid, the editor and Toolbar.
+//
+// Failures of the database (a missing table, a refused store) are raised as
+// Exception from LoadModule, ShowView, HideView, RefreshRecords, UpdateCount
+// and the record commands; the commands reached from the toolbar and the
+// keyboard catch them and show the error dialog.
+#include "uRecordEditor.h"
+#include "uRecordModel.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QTableView>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QListView;
+class QMenu;
+class QSortFilterProxyModel;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class TDataMod;
+
+// The table view of the records: read-only, whole rows selected one at a
+// time, a row indicator at the left. Shows a text in place of the rows when
+// there are none.
+class TRecordGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TRecordGrid(QWidget* parent = nullptr);
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const { return m_emptyText; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_emptyText;
+};
+
+// One column of the table view as the type's schema rows describe it.
+struct TGridColumn {
+    QString field;
+    QString caption;
+    bool visible = false;
+    int width = -1;       // -1: not stored
+    int position = -1;    // s_grid_pos; -1: null
+};
+
+class TModuleFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TModuleFrame(TDataMod& data, QWidget* parent = nullptr);
+    ~TModuleFrame() override;
+
+    // State of the view (empty texts when not set).
+    QString ModuleId;      // the type shown; fixed once loaded
+    QString ModuleCaption; // m_caption, or the id when that is empty
+    QString NameField;     // m_name_field
+    QString ImageField;    // m_image_field
+    QString BarcodeField;  // "UPC", "ISBN" or empty
+    QList<QPair<QString, QString>> Defaults; // field = default value, from s_default
+
+    TDbRecordset* RecData = nullptr; // owned
+    TRecordModel* RecModel = nullptr; // owned; the grid and the editor look through it
+    QToolBar* Toolbar = nullptr;      // owned; merged into the main window's bar, never shown itself
+
+    // Whether table module has a row for the type (ids compare as the
+    // database compares text).
+    static bool ModuleExists(const TDbConnection& conn, const QString& id);
+
+    // Loads the type: its module row, the editor and the grid columns, all its
+    // records, the count. Raises the database's message.
+    void LoadModule(const QString& id);
+    // Opens RecData if it is closed, makes the view visible, runs UpdateCount.
+    void ShowView();
+    // Stores a pending edit (raises when refused: the view then stays shown),
+    // then hides the view.
+    void HideView();
+    // Drops a pending edit, closes RecData and writes the editor placement back
+    // into the module row.
+    void CloseView();
+    // Stores (or drops, when it changed nothing) a pending edit, reads the
+    // records again, focuses the first row and runs UpdateCount.
+    void RefreshRecords();
+    // Writes the record count into module.m_count and tells the status text.
+    void UpdateCount();
+    // The current record's NameField value as text; empty without NameField or record.
+    QString CurrentRecordName() const;
+    // "Movies: 12"
+    QString StatusText() const;
+
+    // The editor control that takes the keyboard focus first; null when none.
+    QWidget* FirstEditor() const;
+
+    // Record commands.
+    void RecNew();
+    void RecSave();
+    void RecUndo();
+    void RecDelete();
+
+    // Places the editor panel at the right or at the bottom.
+    void SetEditorAlign(TEditorAlign align);
+    TEditorAlign EditorAlign() const;
+    int EditorSize() const; // the panel's width at the right, height at the bottom
+
+    // How the Import command handles a chosen file.
+    enum class TImportRoute { Delimited, Database };
+    // The route for a file by its extension (compared in lower case); raises
+    // "%s does not have a supported file extension." for any other.
+    static TImportRoute ImportRouteFor(const QString& fileName);
+    // Imports the file by its route.
+    void ImportFile(const QString& fileName);
+
+    // The grid row that shows a record, and back; -1 when not shown.
+    int GridRowOf(int recNo) const;
+    int RecNoOfGridRow(int gridRow) const;
+
+    // Widgets and commands, named as the program's other windows refer to them.
+    QSplitter* Splitter1 = nullptr;
+    QStackedWidget* Grid = nullptr;
+    TRecordGrid* RecTV = nullptr;
+    QListView* RecIV = nullptr;
+    TRecordEditor* FieldPanel = nullptr; // the record editor panel
+    QSortFilterProxyModel* GridProxy = nullptr;
+    QMenu* ToolsMenu = nullptr;
+    QMenu* OptionsMenu = nullptr;
+    QMenu* LayoutMenu = nullptr;
+
+    QAction* aModeGrid = nullptr;
+    QAction* aModeImage = nullptr;
+    QAction* aGridFilter = nullptr;
+    QAction* aRecNew = nullptr;
+    QAction* aRecCopy = nullptr;
+    QAction* aRecSave = nullptr;
+    QAction* aRecDelete = nullptr;
+    QAction* aRecFill = nullptr;
+    QAction* aRecUndo = nullptr;
+    QAction* aRecRefresh = nullptr;
+    QAction* aBarcode = nullptr;
+    QAction* aPrint = nullptr;
+    QAction* aExport = nullptr;
+    QAction* aImport = nullptr;
+    QAction* aSchema = nullptr;
+    QAction* aAlignRight = nullptr;
+    QAction* aAlignBottom = nullptr;
+    QAction* aGridUngroup = nullptr;
+
+signals:
+    // The status item's text changed ("Movies: 12").
+    void statusChanged(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createActions();
+    void createToolbar();
+    void createWidgets();
+    QAction* makeAction(const QString& caption, const QString& hint, const QString& iconName, int fallbackIcon,
+                        const QKeySequence& shortcut = QKeySequence());
+    void readModuleRow();
+    void buildEditor();
+    void addGridColumn(const TEditorField& field);
+    void orderGridColumns();
+    void applyGridColumns();
+    void updateCommandStates();
+    void onNewRecord(TDbRecordset& records);
+    void onGridCurrentChanged(const QModelIndex& current);
+    void onRecordChanged(int recNo);
+    void focusGridRow(int recNo);
+    void saveEditorPlacement();
+    void setMode(bool images);
+    void runCommand(const std::function<void()>& command);
+    void importDelimited(const QString& fileName);
+    void importDatabase(const QString& fileName);
+    void showFieldEditor();
+    void chooseImportFile();
+
+    TDataMod& m_data;
+    std::unique_ptr<TEditorDock> m_dock;        // keeps the editor beside the grid
+    QList<TGridColumn> m_columns;               // in grid order
+    QActionGroup* m_modeGroup = nullptr;
+    TEditorPlacement m_placement;               // m_ctl_align and m_ctl_size as read
+    bool m_syncing = false;                     // the grid follows RecData right now
+};

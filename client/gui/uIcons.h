@@ -1,0 +1,9 @@
+#pragma once
+// Icons of the menus and toolbars: the desktop's icon theme first, the
+// style's built-in pictures where the theme has none.
+#include <QIcon>
+#include <QStyle>
+
+QIcon ThemeIcon(const QString& themeName, QStyle::StandardPixmap fallback);
+// The program's own icon (the application and window icon).
+QIcon ProgramIcon();
