@@ -1,0 +1,35 @@
+#pragma once
+// TBackupForm: the backup dialog. Shows the archive path (a dated file on the
+// desktop by default), lets the user pick another, and on OK has the data
+// module back the database up. A failure is shown and the dialog stays open
+// with its text; on success it closes with Accepted.
+#include <QDate>
+#include <QDialog>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class TDataMod;
+
+class TBackupForm : public QDialog {
+    Q_OBJECT
+public:
+    // dataMod must outlive the dialog. afterBackup runs once the archive is
+    // written (the main window re-reads its current view there).
+    TBackupForm(TDataMod& dataMod, std::function<void()> afterBackup, QWidget* parent = nullptr);
+
+    // "<desktop>/TOVRA Backup yyyy-mm-dd.zip"; the home folder stands in for a missing desktop.
+    static QString DefaultBackupPath(const QDate& day = QDate::currentDate());
+    QString FileName() const;
+
+    QLineEdit* txtFN = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void BrowseClick();
+    void OKClick();
+
+    TDataMod& m_dataMod;
+    std::function<void()> m_afterBackup;
+};
