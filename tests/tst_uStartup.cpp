@@ -1,0 +1,144 @@
+// Start-up: the command line, the instance key and the single-instance guard,
+// in process and with the real program started twice.
+#include "TestSupport.h"
+#include "uStartup.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    static QString uniqueKey(const char* tag)
+    {
+        return InstanceKey(QStringLiteral("/test/%1/%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(tag)));
+    }
+
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("dataDir");
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("error");
+
+        QTest::newRow("nothing") << QStringList() << "" << false << false;
+        QTest::newRow("data dir") << QStringList{"--data-dir", "/tmp/x"} << "/tmp/x" << false << false;
+        QTest::newRow("data dir with =") << QStringList{"--data-dir=/tmp/y z"} << "/tmp/y z" << false << false;
+        QTest::newRow("data dir without folder") << QStringList{"--data-dir"} << "" << false << true;
+        QTest::newRow("empty data dir") << QStringList{"--data-dir="} << "" << false << true;
+        QTest::newRow("help") << QStringList{"--help"} << "" << true << false;
+        QTest::newRow("unknown") << QStringList{"--frobnicate"} << "" << false << true;
+        QTest::newRow("stray argument") << QStringList{"collection.mdb"} << "" << false << true;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, dataDir);
+        QFETCH(bool, help);
+        QFETCH(bool, error);
+        const TStartupOptions o = ParseStartupOptions(QStringList{"tovra"} + args);
+        QCOMPARE(o.dataDir, dataDir);
+        QCOMPARE(o.showHelp, help);
+        QCOMPARE(!o.error.isEmpty(), error);
+    }
+
+    void dataDirThatIsAFileIsRefused()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("plain"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(!ParseStartupOptions({"tovra", "--data-dir", f.fileName()}).error.isEmpty());
+    }
+
+    // One program file is one program, however its path is spelled.
+    void instanceKeys()
+    {
+        QCOMPARE(InstanceKey("/opt/Tovra/bin/tovra"), InstanceKey("/opt/tovra/BIN/TOVRA"));
+        QCOMPARE(InstanceKey("/opt/tovra/bin/../bin/tovra"), InstanceKey("/opt/tovra/bin/tovra"));
+        QVERIFY(InstanceKey("/opt/tovra/bin/tovra") != InstanceKey("/home/me/tovra/tovra"));
+        QVERIFY(InstanceKey("/opt/tovra/bin/tovra", "/data/a") != InstanceKey("/opt/tovra/bin/tovra"));
+        QVERIFY(InstanceKey("/opt/tovra/bin/tovra", "/data/a") != InstanceKey("/opt/tovra/bin/tovra", "/data/b"));
+        // A socket name must stay short and plain.
+        QVERIFY(InstanceKey("/opt/tovra/bin/tovra").size() < 64);
+        QVERIFY(!InstanceKey("/opt/tovra/bin/tovra").contains('/'));
+    }
+
+    void secondInstanceHandsOver()
+    {
+        const QString key = uniqueKey("handover");
+        TSingleInstance first(key);
+        TSingleInstance second(key);
+        QVERIFY(!first.HandOverToRunning(500)); // nobody runs yet
+        QVERIFY(first.Listen());
+        QSignalSpy activated(&first, &TSingleInstance::activationRequested);
+        // The first instance answers from its event loop; the second waits in
+        // a blocking call, so it runs in another process in real life. Here the
+        // answer is not waited for: accepting the connection is enough.
+        QVERIFY(second.HandOverToRunning(300));
+        QTRY_COMPARE(activated.count(), 1);
+    }
+
+    // A socket left behind by a crashed instance does not stop the next start.
+    void staleSocketIsReplaced()
+    {
+        const QString key = uniqueKey("stale");
+        QFile stale(QDir::tempPath() + "/" + key);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        TSingleInstance guard(key);
+        QVERIFY(!guard.HandOverToRunning(300));
+        QVERIFY(guard.Listen());
+        QVERIFY(guard.Listening());
+    }
+
+    // The program itself: a second start from the same file brings the first
+    // forward and ends with exit code 0; the first one keeps running.
+    void programRunsOnce()
+    {
+        const QString program = TestSupport::buildPath("tovra");
+        if (!QFileInfo::exists(program))
+            QSKIP("the program is not built");
+        QTemporaryDir dir;
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(program, {"--data-dir", dir.path()});
+        QVERIFY(first.waitForStarted());
+        // The first instance listens as soon as it has started.
+        TSingleInstance probe(InstanceKey(program, dir.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.HandOverToRunning(200), 20000);
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(program, {"--data-dir", dir.path()});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // Another data folder is another program: it starts (and is ended here).
+        QTemporaryDir other;
+        QProcess third;
+        third.setProcessEnvironment(env);
+        third.start(program, {"--data-dir", other.path()});
+        QVERIFY(third.waitForStarted());
+        QVERIFY(!third.waitForFinished(3000));
+        third.kill();
+        third.waitForFinished();
+
+        first.kill();
+        first.waitForFinished();
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_uStartup.moc"
