@@ -61,7 +61,7 @@ SQL
 fi
 
 input_bytes=$(stat -c %s "$DB")
-rm -f "$WORK/ours.zip" "$WORK/infozip.zip" "$WORK/extracted.mdb"
+rm -f "$WORK/ours.zip" "$WORK/infozip.zip" "$WORK/extracted.mdb" "$WORK/backup.zip"
 
 ours=$("$BENCH" "$DB" "$WORK/ours.zip" "$WORK/extracted.mdb")
 ours_s=$(sed -n 's/^write_seconds=//p' <<<"$ours")
@@ -70,6 +70,11 @@ extract_s=$(sed -n 's/^extract_seconds=//p' <<<"$ours")
 identical=$(sed -n 's/^identical=//p' <<<"$ours")
 unzip -tq "$WORK/ours.zip" >/dev/null || { echo "zip_bench: unzip -t refuses our archive" >&2; exit 1; }
 
+backup=$("$BUILD/bench_backup" "$DB" "$WORK/backup.zip")
+backup_s=$(sed -n 's/^backup_seconds=//p' <<<"$backup")
+backup_bytes=$(sed -n 's/^archive_bytes=//p' <<<"$backup")
+unzip -tq "$WORK/backup.zip" >/dev/null || { echo "zip_bench: unzip -t refuses the backup archive" >&2; exit 1; }
+
 start=$(date +%s.%N)
 zip -6 -q -j "$WORK/infozip.zip" "$DB"
 end=$(date +%s.%N)
@@ -77,12 +82,14 @@ zip_s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
 zip_bytes=$(stat -c %s "$WORK/infozip.zip")
 
 awk -v db="$DB" -v in_b="$input_bytes" -v os="$ours_s" -v ob="$ours_bytes" -v zs="$zip_s" -v zb="$zip_bytes" \
-    -v xs="$extract_s" -v same="$identical" 'BEGIN {
+    -v xs="$extract_s" -v same="$identical" -v bs="$backup_s" -v bb="$backup_bytes" 'BEGIN {
   printf "input: %s (%d bytes, %.1f MiB)\n", db, in_b, in_b / 1048576
   printf "%-12s %8s %14s %8s\n", "writer", "seconds", "archive bytes", "% input"
   printf "%-12s %8.2f %14d %8.1f\n", "TZipWriter", os, ob, 100 * ob / in_b
+  printf "%-12s %8.2f %14d %8.1f   (compaction + archive, as the program backs up)\n", "backup", bs, bb, 100 * bb / in_b
   printf "%-12s %8.2f %14d %8.1f\n", "zip -6", zs, zb, 100 * zb / in_b
   printf "time ratio TZipWriter / zip -6: %.2f; size ratio: %.4f\n", os / zs, ob / zb
+  printf "time ratio backup / zip -6: %.2f\n", bs / zs
   printf "TZipReader extract: %.2f s, identical: %s\n", xs, same
 }'
-rm -f "$WORK/extracted.mdb"
+rm -f "$WORK/extracted.mdb" "$WORK/backup.zip"

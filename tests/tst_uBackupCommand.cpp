@@ -86,5 +86,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBackupCommand)
+QTEST_GUILESS_MAIN(TestBackupCommand)
 #include "tst_uBackupCommand.moc"

@@ -52,9 +52,14 @@ TDataMod::TDataMod(const TDataModOptions& options, QObject* parent) : QObject(pa
     copyTemplate();
     Conn.SetConnectionString(QStringLiteral("Provider=%1;Data Source=%2").arg(QLatin1String(JetProvider), m_databasePath));
 
-    const QPalette palette = QGuiApplication::palette();
-    StyleDisabled = palette.color(QPalette::Disabled, QPalette::WindowText);
-    StyleBold = QGuiApplication::font();
+    // Without a GUI application (backup from the command line) there is no
+    // palette or font to ask for; the styles keep Qt's defaults then.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        StyleDisabled = QGuiApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+        StyleBold = QGuiApplication::font();
+    } else {
+        StyleDisabled = QColor(Qt::gray);
+    }
     StyleBold.setBold(true);
     StyleMenuLabel = StyleBold;
     ApplyFont(StyleBold);
