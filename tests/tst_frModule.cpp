@@ -1,0 +1,472 @@
+// The collection view on a real collection database made from the template:
+// loading a type, the grid and the record data set moving together, stores
+// on moving, refresh, commands by type, import routing, editor placement and
+// the shortcuts of the shown view.
+#include "TestSupport.h"
+#include "fData.h"
+#include "frModule.h"
+#include "uMessages.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// Records the message boxes instead of showing them, answering with answer.
+struct MessageRecorder {
+    QStringList texts;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    TMessageHandler previous;
+    MessageRecorder()
+    {
+        previous = SetMessageHandler([this](QWidget*, const TMessage& m) {
+            texts << m.text;
+            return m.buttons.testFlag(answer) ? answer : QMessageBox::Ok;
+        });
+    }
+    ~MessageRecorder() { SetMessageHandler(previous); }
+};
+
+} // namespace
+
+class TestModuleFrame : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TDataMod> m_data;
+    std::unique_ptr<QWidget> m_host; // stands in for the main window's client area
+
+    QString dbPath() const { return m_dir.filePath("collection.mdb"); }
+
+    // A view of type id, shown in the host window the way the main window shows it.
+    TModuleFrame* showView(const QString& id)
+    {
+        m_data->EnsureRecordTable(id);
+        auto* view = new TModuleFrame(*m_data, m_host.get());
+        view->LoadModule(id);
+        m_host->layout()->addWidget(view);
+        view->ShowView();
+        m_host->show();
+        return view;
+    }
+
+    void addMovies(int count)
+    {
+        m_data->EnsureRecordTable("Movie");
+        TDbRecordset rs(m_data->Conn);
+        rs.Open("SELECT * FROM [personal_Movie]");
+        for (int i = 0; i < count; ++i) {
+            rs.Append();
+            rs.SetFieldValue("rec_id", 100 + i);
+            rs.SetFieldValue("Title", QStringLiteral("Movie %1").arg(i, 2, 10, QLatin1Char('0')));
+            rs.SetFieldValue("Year", 1950 + i);
+            rs.Post();
+        }
+    }
+
+    QVariant stored(const QString& sql, const QString& column) const
+    {
+        TDbConnection conn;
+        conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dbPath());
+        conn.Open();
+        TDbReader r(conn, sql);
+        return r.Next() ? r.Value(column) : QVariant(QStringLiteral("<no row>"));
+    }
+
+    void addModule(const QString& id, const QString& caption, const QString& fieldsAndTypes)
+    {
+        m_data->Conn.Execute(QStringLiteral("INSERT INTO [module] (m_id, m_caption, m_count, m_enabled, m_custom, m_name_field, m_image_field, m_ctl_align, m_ctl_size) "
+                                            "VALUES (\"%1\", \"%2\", 0, Yes, Yes, \"Name\", \"\", \"R\", 0)")
+                                 .arg(id, caption));
+        int pos = 0;
+        for (const QString& pair : fieldsAndTypes.split(',', Qt::SkipEmptyParts)) {
+            const QStringList p = pair.split(':');
+            m_data->Conn.Execute(QStringLiteral("INSERT INTO [schema] (s_module, s_field, s_type, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width) "
+                                                "VALUES (\"%1\", \"%2\", \"%3\", %4, Yes, %4, 80)")
+                                     .arg(id, p[0], p[1])
+                                     .arg(pos++));
+        }
+    }
+
+    QStringList visibleColumns(TModuleFrame* view) const
+    {
+        QStringList names;
+        QHeaderView* header = view->RecTV->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!header->isSectionHidden(logical))
+                names << view->RecModel->headerData(logical, Qt::Horizontal, TRecordModel::FieldNameRole).toString();
+        }
+        return names;
+    }
+
+    int gridRow(TModuleFrame* view) const { return view->RecTV->selectionModel()->currentIndex().row(); }
+
+    void moveGridTo(TModuleFrame* view, int row)
+    {
+        view->RecTV->setCurrentIndex(view->RecTV->model()->index(row, view->RecTV->currentIndex().column()));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        TDataModOptions o;
+        o.programFolder = m_dir.path();
+        o.templatePath = TestSupport::templatePath();
+        o.settingsFile = m_dir.filePath("settings.json");
+        m_data = std::make_unique<TDataMod>(o);
+        m_data->OpenDatabase();
+        m_host = std::make_unique<QWidget>();
+        new QVBoxLayout(m_host.get());
+        m_host->resize(982, 663);
+    }
+
+    void cleanup()
+    {
+        m_host.reset();
+        m_data.reset();
+    }
+
+    void loadsMovies()
+    {
+        addMovies(3);
+        TModuleFrame* view = showView("Movie");
+        QSignalSpy status(view, &TModuleFrame::statusChanged);
+        QCOMPARE(view->ModuleId, "Movie");
+        QCOMPARE(view->ModuleCaption, "Movies");
+        QCOMPARE(view->NameField, "Title");
+        QCOMPARE(view->ImageField, "Cover");
+        QCOMPARE(view->BarcodeField, "UPC");
+        QCOMPARE(view->StatusText(), "Movies: 3");
+        QCOMPARE(stored("SELECT m_count FROM [module] WHERE m_id = \"Movie\"", "m_count").toInt(), 3);
+        QCOMPARE(view->RecData->RecordCount(), 3);
+        QCOMPARE(view->RecData->RecNo(), 0);
+        QCOMPARE(gridRow(view), 0);
+        QCOMPARE(view->CurrentRecordName(), "Movie 00");
+
+        // The visible columns in their stored order; pictures, long texts and
+        // system columns never show; stored widths apply.
+        QCOMPARE(visibleColumns(view), QStringList({"Title", "Year", "Format", "Genre", "MPAARating", "Director", "MyRating"}));
+        QCOMPARE(view->RecTV->horizontalHeader()->sectionSize(view->RecModel->ColumnOf("Title")), 200);
+        QCOMPARE(view->RecModel->headerData(view->RecModel->ColumnOf("MyRating"), Qt::Horizontal).toString(), "My Rating");
+
+        QVERIFY(view->aRecFill->isEnabled());
+        QVERIFY(view->aModeImage->isEnabled());
+        QVERIFY(view->aBarcode->isEnabled());
+        QVERIFY(!view->aRecUndo->isEnabled());
+
+        view->RefreshRecords();
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.first().first().toString(), "Movies: 3");
+    }
+
+    void emptyTypeShowsTheEmptyGridText()
+    {
+        TModuleFrame* view = showView("Movie");
+        QCOMPARE(view->RecData->RecordCount(), 0);
+        QCOMPARE(view->RecTV->EmptyText(), "<No movies to display. Click the New button to add a new record>");
+        QCOMPARE(view->StatusText(), "Movies: 0");
+        QCOMPARE(stored("SELECT m_count FROM [module] WHERE m_id = \"Movie\"", "m_count").toInt(), 0);
+        QCOMPARE(view->CurrentRecordName(), QString());
+    }
+
+    // Which commands a type gets, by its id and its columns.
+    void commandsByType_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("barcodeField");
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<QString>("status");
+
+        QTest::newRow("Book") << "Book" << "" << "" << "ISBN" << true << "Books: 0";
+        QTest::newRow("Wine") << "Wine" << "" << "" << "" << false << "Wine: 0";
+        QTest::newRow("lower-case id gets no fill") << "book" << "" << "" << "ISBN" << false << "Books: 0";
+        QTest::newRow("both UPC and ISBN scan by ISBN") << "Media" << "Media" << "Name:ShortText,ISBN:ShortText,UPC:ShortText" << "ISBN" << false << "Media: 0";
+        QTest::newRow("lower-case upc column") << "Toys" << "Toys" << "Name:ShortText,upc:ShortText" << "UPC" << false << "Toys: 0";
+        QTest::newRow("empty caption shows the id") << "Gadget" << "" << "Name:ShortText" << "" << false << "Gadget: 0";
+    }
+
+    void commandsByType()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, caption);
+        QFETCH(QString, fields);
+        QFETCH(QString, barcodeField);
+        QFETCH(bool, fill);
+        QFETCH(QString, status);
+        if (!fields.isEmpty())
+            addModule(id, caption, fields);
+        TModuleFrame* view = showView(id);
+        QCOMPARE(view->BarcodeField, barcodeField);
+        QCOMPARE(view->aBarcode->isEnabled(), !barcodeField.isEmpty());
+        QCOMPARE(view->aRecFill->isEnabled(), fill);
+        QCOMPARE(view->StatusText(), status);
+        QCOMPARE(view->aModeImage->isEnabled(), !view->ImageField.isEmpty());
+        QVERIFY(view->RecTV->EmptyText().contains(view->ModuleCaption.toLower()));
+    }
+
+    // The grid's focused row and the current record are one.
+    void gridAndRecordsMoveTogether()
+    {
+        addMovies(5);
+        TModuleFrame* view = showView("Movie");
+        moveGridTo(view, 3);
+        QCOMPARE(view->RecData->RecNo(), 3);
+        QCOMPARE(view->CurrentRecordName(), "Movie 03");
+        view->RecData->SetRecNo(1);
+        QCOMPARE(gridRow(view), 1);
+        QVERIFY(view->RecTV->selectionModel()->isRowSelected(1, QModelIndex()));
+        QCOMPARE(view->RecTV->selectionModel()->selectedRows().size(), 1);
+    }
+
+    // Typing into the editor and moving on stores the record with rec_dirty
+    // set and cleared values as nulls; the count is written after the store.
+    void editingAndMovingStores()
+    {
+        addMovies(3);
+        TModuleFrame* view = showView("Movie");
+        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        auto* year = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Year"));
+        QVERIFY(title && year);
+        QCOMPARE(title->text(), "Movie 00");
+        title->selectAll();
+        QTest::keyClicks(title, "Alien");
+        year->selectAll();
+        QTest::keyClick(year, Qt::Key_Backspace);
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsEdit);
+        QVERIFY(view->aRecUndo->isEnabled());
+
+        moveGridTo(view, 2);
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsBrowse);
+        QVERIFY(!view->aRecUndo->isEnabled());
+        QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Title").toString(), "Alien");
+        QVERIFY(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Year").isNull());
+        QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "rec_dirty").toBool(), true);
+        QVERIFY(stored("SELECT * FROM personal_movie WHERE rec_id = 101", "rec_dirty").isNull());
+        QCOMPARE(title->text(), "Movie 02");
+    }
+
+    // A store the database refuses keeps the edit and the record, and says why.
+    void refusedStoreKeepsTheEdit()
+    {
+        addMovies(3);
+        MessageRecorder messages;
+        TModuleFrame* view = showView("Movie");
+        view->RecData->SetFieldValue("rec_id", 101); // taken by the second movie
+        view->RecData->SetFieldValue("Title", "Typed, not lost");
+        moveGridTo(view, 2);
+        QTRY_COMPARE(messages.texts.size(), 1);
+        QCOMPARE(view->RecData->RecNo(), 0);
+        QCOMPARE(gridRow(view), 0);
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsEdit);
+        QCOMPARE(view->RecData->FieldText("Title"), "Typed, not lost");
+        QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Title").toString(), "Movie 00");
+
+        // Hiding the view stores the edit first; refused, the view stays shown.
+        QVERIFY_THROWS_EXCEPTION(Exception, view->HideView());
+        QVERIFY(view->isVisible());
+        view->RecUndo();
+        QCOMPARE(view->RecData->FieldText("Title"), "Movie 00");
+        view->HideView();
+        QVERIFY(!view->isVisible());
+    }
+
+    void refreshReadsAgainAndFocusesTheFirstRow()
+    {
+        addMovies(3);
+        TModuleFrame* view = showView("Movie");
+        moveGridTo(view, 2);
+        view->RecData->SetFieldValue("Title", "Changed");
+        m_data->Conn.Execute("INSERT INTO personal_movie (rec_id, Title) VALUES (7, \"Added elsewhere\")");
+        view->RefreshRecords();
+        QCOMPARE(view->RecData->RecordCount(), 4);
+        QCOMPARE(view->RecData->RecNo(), 0);
+        QCOMPARE(gridRow(view), 0);
+        QCOMPARE(view->StatusText(), "Movies: 4");
+        QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 102", "Title").toString(), "Changed");
+        // The columns keep their layout through the re-read.
+        QCOMPARE(visibleColumns(view).first(), "Title");
+        QCOMPARE(view->RecTV->horizontalHeader()->sectionSize(view->RecModel->ColumnOf("Title")), 200);
+    }
+
+    // New gives a fresh id and the defaults; Undo drops it; Save stores it.
+    void newUndoAndSave()
+    {
+        addMovies(2);
+        TModuleFrame* view = showView("Movie");
+        view->RecNew();
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsInsert);
+        QCOMPARE(view->RecData->RecordCount(), 3);
+        QCOMPARE(gridRow(view), 2);
+        const qlonglong id = view->RecData->FieldValue("rec_id").toLongLong();
+        QVERIFY(id >= 0 && id <= 2147483646);
+        QCOMPARE(view->RecData->FieldValue("Owned").toBool(), true); // s_default True
+        view->RecUndo();
+        QCOMPARE(view->RecData->RecordCount(), 2);
+        QCOMPARE(view->StatusText(), "Movies: 2");
+
+        view->RecNew();
+        view->RecData->SetFieldValue("Title", "Zardoz");
+        view->RecSave();
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsBrowse);
+        QCOMPARE(view->StatusText(), "Movies: 3");
+        QCOMPARE(stored("SELECT m_count FROM [module] WHERE m_id = \"Movie\"", "m_count").toInt(), 3);
+        const QString sql = QStringLiteral("SELECT * FROM personal_movie WHERE Title = \"Zardoz\"");
+        QCOMPARE(stored(sql, "rec_dirty").toBool(), true);
+        QCOMPARE(stored(sql, "Owned").toBool(), true);
+    }
+
+    void deleteAsksByName()
+    {
+        addMovies(3);
+        MessageRecorder messages;
+        TModuleFrame* view = showView("Movie");
+        moveGridTo(view, 1);
+        messages.answer = QMessageBox::No;
+        view->RecDelete();
+        QCOMPARE(messages.texts, QStringList{"Delete \"Movie 01\"?"});
+        QCOMPARE(view->RecData->RecordCount(), 3);
+        messages.answer = QMessageBox::Yes;
+        view->RecDelete();
+        QCOMPARE(view->RecData->RecordCount(), 2);
+        QCOMPARE(view->CurrentRecordName(), "Movie 02"); // the row that followed
+        QCOMPARE(view->StatusText(), "Movies: 2");
+        QCOMPARE(stored("SELECT COUNT(*) AS n FROM personal_movie", "n").toInt(), 2);
+    }
+
+    void importRoutes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("route"); // -1: refused
+        QTest::addColumn<QString>("message");
+        QTest::newRow("csv in capitals") << "/home/me/data.CSV" << int(TModuleFrame::TImportRoute::Delimited) << "";
+        QTest::newRow("txt") << "/home/me/list.txt" << int(TModuleFrame::TImportRoute::Delimited) << "";
+        QTest::newRow("mdb") << "/home/me/old.mdb" << int(TModuleFrame::TImportRoute::Database) << "";
+        QTest::newRow("xls") << "/home/me/data.xls" << -1 << "data.xls does not have a supported file extension.";
+        QTest::newRow("no extension") << "/home/me/data" << -1 << "data does not have a supported file extension.";
+    }
+
+    void importRoutes()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, route);
+        QFETCH(QString, message);
+        try {
+            const int got = int(TModuleFrame::ImportRouteFor(file));
+            QCOMPARE(got, route);
+        } catch (const Exception& e) {
+            QCOMPARE(route, -1);
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    // The placement stored in the module row is applied, changed by the
+    // commands and written back when the view closes.
+    void editorPlacement_data()
+    {
+        QTest::addColumn<QString>("align");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("expectedAlign");
+        QTest::addColumn<int>("expectedSize");
+        QTest::newRow("bottom 180") << "B" << 180 << int(TEditorAlign::Bottom) << 180;
+        QTest::newRow("right 300") << "R" << 300 << int(TEditorAlign::Right) << 300;
+        QTest::newRow("anything else is the right") << "b" << 320 << int(TEditorAlign::Right) << 320;
+    }
+
+    void editorPlacement()
+    {
+        QFETCH(QString, align);
+        QFETCH(int, size);
+        QFETCH(int, expectedAlign);
+        QFETCH(int, expectedSize);
+        m_data->Conn.Execute(QStringLiteral("UPDATE [module] SET m_ctl_align = \"%1\", m_ctl_size = %2 WHERE m_id = \"Movie\"").arg(align).arg(size));
+        TModuleFrame* view = showView("Movie");
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        QCOMPARE(int(view->EditorAlign()), expectedAlign);
+        QCOMPARE(view->EditorSize(), expectedSize);
+
+        view->aAlignBottom->trigger();
+        QCOMPARE(view->EditorAlign(), TEditorAlign::Bottom);
+        QCOMPARE(view->Splitter1->orientation(), Qt::Vertical);
+        view->aAlignRight->trigger();
+        QCOMPARE(view->EditorAlign(), TEditorAlign::Right);
+        QCOMPARE(view->Splitter1->orientation(), Qt::Horizontal);
+        view->aAlignBottom->trigger();
+        const int height = view->EditorSize();
+        view->CloseView();
+        QCOMPARE(stored("SELECT * FROM [module] WHERE m_id = \"Movie\"", "m_ctl_align").toString(), "B");
+        QCOMPARE(stored("SELECT * FROM [module] WHERE m_id = \"Movie\"", "m_ctl_size").toInt(), height);
+        QVERIFY(!view->RecData->Active());
+    }
+
+    // The keyboard reaches the shown view only, even while an editor control
+    // has the focus and would take the key for itself.
+    void shortcutsActOnTheShownView()
+    {
+        addMovies(3);
+        TModuleFrame* hidden = showView("Book");
+        hidden->HideView();
+        TModuleFrame* view = showView("Movie");
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+
+        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        QVERIFY(title);
+        title->setFocus();
+        QTest::keyClicks(title, " changed");
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsEdit);
+        QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier); // Undo, not the line's own undo
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsBrowse);
+        QCOMPARE(title->text(), "Movie 00");
+
+        QTest::keyClick(view->RecTV, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsInsert);
+        QCOMPARE(hidden->RecData->state(), TDbRecordset::dsBrowse);
+        QTest::keyClick(view->RecTV, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view->RecData->RecordCount(), 3);
+
+        m_data->Conn.Execute("INSERT INTO personal_movie (rec_id, Title) VALUES (7, \"Added elsewhere\")");
+        QTest::keyClick(view->RecTV, Qt::Key_F5);
+        QCOMPARE(view->RecData->RecordCount(), 4);
+        QCOMPARE(hidden->RecData->RecordCount(), 0);
+    }
+
+    // The toolbar that the main window merges: menus by caption, then the buttons.
+    void toolbarItems()
+    {
+        TModuleFrame* view = showView("Movie");
+        QStringList items;
+        for (QAction* a : view->Toolbar->actions())
+            items << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        QCOMPARE(items, QStringList({"&Tools", "&Options", "Grid", "Images", "|", "&Filter", "|", "New", "Clone", "Save", "Delete", "Fill"}));
+        QStringList tools;
+        for (QAction* a : view->ToolsMenu->actions())
+            tools << a->text();
+        QCOMPARE(tools, QStringList({"Barcode...", "Print", "Export...", "Import..."}));
+        QStringList options;
+        for (QAction* a : view->OptionsMenu->actions())
+            options << a->text();
+        QCOMPARE(options, QStringList({"Field Editor...", "Layout"}));
+        QCOMPARE(view->LayoutMenu->actions().value(0)->text(), "Align Right");
+        QCOMPARE(view->LayoutMenu->actions().value(1)->text(), "Align Bottom");
+        QVERIFY(view->aModeGrid->isChecked());
+        view->aModeImage->trigger();
+        QVERIFY(!view->aGridFilter->isEnabled());
+        view->aModeGrid->trigger();
+        QVERIFY(view->aGridFilter->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestModuleFrame)
+#include "tst_frModule.moc"
