@@ -307,6 +307,43 @@ private slots:
         QCOMPARE(rs.FieldValue("rec_id").toInt(), 30);
     }
 
+    // Leaving a record stores a change that changed something and drops one
+    // that changed nothing; a new row holding only its first values is dropped.
+    void leavingARecordKeepsOnlyRealChanges()
+    {
+        createRecordTable("Movie");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Title] TEXT(100) WITH COMP NULL");
+        m_conn->Execute("INSERT INTO personal_movie (rec_id, Title) VALUES (1, 'One')");
+        m_conn->Execute("INSERT INTO personal_movie (rec_id, Title) VALUES (2, 'Two')");
+        TDbRecordset rs(*m_conn);
+        rs.OnNewRecord = [](TDbRecordset& r) { r.SetFieldValue("rec_id", 99); };
+        int stores = 0;
+        rs.BeforePost = [&](TDbRecordset&) { ++stores; };
+        rs.Open("SELECT * FROM [personal_Movie]");
+
+        rs.Edit();
+        rs.SetRecNo(1);
+        QCOMPARE(stores, 0);
+        QCOMPARE(rs.RecNo(), 1);
+
+        rs.Append();
+        QCOMPARE(rs.RecordCount(), 3);
+        rs.SetRecNo(0);
+        QCOMPARE(stores, 0);
+        QCOMPARE(rs.RecordCount(), 2);
+        QCOMPARE(rs.RecNo(), 0);
+
+        rs.Append();
+        rs.SetFieldText("Title", "Three");
+        rs.SetRecNo(0);
+        QCOMPARE(stores, 1);
+        QCOMPARE(count(*m_conn, "SELECT rec_id FROM personal_movie WHERE Title = 'Three'"), 99);
+
+        rs.SetFieldText("Title", "One"); // typed, even if the same: stored
+        rs.Next();
+        QCOMPARE(stores, 2);
+    }
+
     void textConversionErrors_data()
     {
         QTest::addColumn<QString>("jetType");

@@ -149,7 +149,9 @@ private:
 // columns of such queries are fetched from the file only when asked for, so a
 // large collection costs little memory.
 //
-// Moving to another row stores a pending edit first. A store the database
+// Moving to another row first stores a pending change that changed something
+// and drops one that changed nothing (a new row whose only values are those
+// OnNewRecord gave it counts as unchanged). A store the database
 // refuses raises, and the edit stays pending with everything typed kept.
 class TDbRecordset : public QObject {
     Q_OBJECT
@@ -230,6 +232,7 @@ private:
     void requireUpdatable() const;
     void requireCurrent() const;
     void setState(State s);
+    void checkBrowseMode();
     void appendRowFrom(TDbStatement& st);
     void refreshRow(int row, qint64 rowid);
     QVariant fetchPicture(qint64 rowid, int col) const;

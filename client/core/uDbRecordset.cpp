@@ -173,11 +173,22 @@ void TDbRecordset::clearPending()
     m_modified = false;
 }
 
+// Before the current record changes: a pending change that changed something
+// is stored, one that changed nothing is dropped.
+void TDbRecordset::checkBrowseMode()
+{
+    if (m_state == dsBrowse)
+        return;
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
 void TDbRecordset::Requery()
 {
     requireActive();
-    if (m_state != dsBrowse)
-        Post();
+    checkBrowseMode();
     const qint64 keep = RowId(m_current);
     const QString sql = m_sql;
     Open(sql);
@@ -296,8 +307,7 @@ void TDbRecordset::Edit()
 void TDbRecordset::Append()
 {
     requireUpdatable();
-    if (m_state != dsBrowse)
-        Post();
+    checkBrowseMode();
     const int row = RecordCount();
     emit rowsAboutToBeInserted(row, row);
     m_rowids.push_back(-1);
@@ -311,8 +321,10 @@ void TDbRecordset::Append()
     emit rowsInserted(row, row);
     setState(dsInsert);
     emit currentChanged(m_current);
-    if (OnNewRecord)
+    if (OnNewRecord) {
         OnNewRecord(*this);
+        m_modified = false; // first values alone do not make the new row worth keeping
+    }
 }
 
 void TDbRecordset::Post()
@@ -442,8 +454,7 @@ void TDbRecordset::Delete()
 void TDbRecordset::DeleteRows(QVector<int> rows)
 {
     requireUpdatable();
-    if (m_state != dsBrowse)
-        Post();
+    checkBrowseMode();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= RecordCount(); }), rows.end());
@@ -495,8 +506,11 @@ void TDbRecordset::SetRecNo(int row)
     row = std::clamp(row, 0, RecordCount() - 1);
     if (row == m_current)
         return;
-    if (m_state != dsBrowse)
-        Post(); // raises when refused: the edit stays pending and nothing moves
+    checkBrowseMode(); // a refused store raises: the edit stays pending and nothing moves
+    // A dropped new row was the last one, behind every other row.
+    if (IsEmpty())
+        return;
+    row = std::min(row, RecordCount() - 1);
     m_eof = false;
     moveTo(row);
 }
@@ -515,8 +529,7 @@ void TDbRecordset::Next()
 {
     requireActive();
     if (m_current >= RecordCount() - 1) {
-        if (m_state != dsBrowse)
-            Post();
+        checkBrowseMode();
         m_eof = true;
         return;
     }
