@@ -176,6 +176,10 @@ void TNoticeWindow::placeAtBottomRight()
 
 void TNoticeWindow::startFadeIn()
 {
+    // Platforms without a screen have no window opacity to fade.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
     m_opacity = 0;
     setWindowOpacity(0.0);
     m_fadeTimer->start();
