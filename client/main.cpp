@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     instance.Listen();
 
     QApplication::setWindowIcon(ProgramIcon());
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    UseInstalledIconTheme();
 
     TDataModOptions dataOptions;
     dataOptions.programFolder = options.dataDir;

@@ -7,3 +7,6 @@
 QIcon ThemeIcon(const QString& themeName, QStyle::StandardPixmap fallback);
 // The program's own icon (the application and window icon).
 QIcon ProgramIcon();
+// Outside a desktop session no icon theme is chosen; then a common installed
+// one (Adwaita, breeze) serves, when there is one.
+void UseInstalledIconTheme();
