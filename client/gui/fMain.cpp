@@ -136,9 +136,9 @@ void TMainForm::createActions()
     aRestore = make(tr("Restore..."), QString(), ThemeIcon(QStringLiteral("document-revert"), QStyle::SP_DialogOpenButton));
     aUpload = make(tr("Upload to Website..."), tr("Upload your collections to the website"), ThemeIcon(QStringLiteral("go-up"), QStyle::SP_ArrowUp));
     aWebView = make(tr("View Website"), tr("View your collections on the website"),
-                    ThemeIcon(QStringLiteral("web-browser"), QStyle::SP_DriveNetIcon));
+                    ThemeIcon(QStringLiteral("web-browser|applications-internet"), QStyle::SP_DriveNetIcon));
     aOptions = make(tr("Options..."), QString(), ThemeIcon(QStringLiteral("preferences-system"), QStyle::SP_FileDialogDetailedView));
-    aHelp = make(tr("Help"), QString(), ThemeIcon(QStringLiteral("help-browser"), QStyle::SP_DialogHelpButton));
+    aHelp = make(tr("Help"), QString(), ThemeIcon(QStringLiteral("help-browser|help-contents"), QStyle::SP_DialogHelpButton));
     aSupport = make(tr("Support"), QString(), QIcon());
     aAppFolder = make(tr("View Folder"), QString(), collectionIcon());
     aHelp->setShortcut(QKeySequence(Qt::Key_F1));

@@ -163,8 +163,8 @@ void TModuleFrame::runCommand(const std::function<void()>& command) { Guarded(th
 
 void TModuleFrame::createActions()
 {
-    aModeGrid = makeAction(tr("Grid"), tr("Grid View"), QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView);
-    aModeImage = makeAction(tr("Images"), tr("Image View"), QStringLiteral("view-list-icons"), QStyle::SP_FileDialogContentsView);
+    aModeGrid = makeAction(tr("Grid"), tr("Grid View"), QStringLiteral("view-list-details|view-list-symbolic"), QStyle::SP_FileDialogDetailedView);
+    aModeImage = makeAction(tr("Images"), tr("Image View"), QStringLiteral("view-list-icons|view-grid-symbolic"), QStyle::SP_FileDialogContentsView);
     aModeGrid->setCheckable(true);
     aModeImage->setCheckable(true);
     aModeGrid->setChecked(true);
@@ -172,7 +172,7 @@ void TModuleFrame::createActions()
     m_modeGroup->addAction(aModeGrid);
     m_modeGroup->addAction(aModeImage);
 
-    aGridFilter = makeAction(tr("&Filter"), tr("Toggle the filtering row."), QStringLiteral("view-filter"), QStyle::SP_FileDialogInfoView,
+    aGridFilter = makeAction(tr("&Filter"), tr("Toggle the filtering row."), QStringLiteral("view-filter|format-justify-fill"), QStyle::SP_FileDialogListView,
                              QKeySequence(Qt::ALT | Qt::Key_F));
     aGridFilter->setCheckable(true);
     aRecNew = makeAction(tr("New"), tr("Create a new record."), QStringLiteral("document-new"), QStyle::SP_FileIcon, QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -190,13 +190,13 @@ void TModuleFrame::createActions()
     for (QAction* a : {aGridFilter, aRecNew, aRecCopy, aRecSave, aRecDelete, aRecFill})
         a->setProperty(ShowCaptionProperty, true);
 
-    aBarcode = makeAction(tr("Barcode..."), QString(), QStringLiteral("scanner"), QStyle::SP_ComputerIcon);
+    aBarcode = makeAction(tr("Barcode..."), QString(), QStringLiteral("scanner|input-keyboard"), QStyle::SP_ComputerIcon);
     aPrint = makeAction(tr("Print"), QString(), QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView);
-    aExport = makeAction(tr("Export..."), QString(), QStringLiteral("document-export"), QStyle::SP_DialogSaveButton);
-    aImport = makeAction(tr("Import..."), QString(), QStringLiteral("document-import"), QStyle::SP_DialogOpenButton);
+    aExport = makeAction(tr("Export..."), QString(), QStringLiteral("document-export|document-save-as"), QStyle::SP_DialogSaveButton);
+    aImport = makeAction(tr("Import..."), QString(), QStringLiteral("document-import|document-open"), QStyle::SP_DialogOpenButton);
     aSchema = makeAction(tr("Field Editor..."), QString(), QStringLiteral("document-properties"), QStyle::SP_FileDialogInfoView);
-    aAlignRight = makeAction(tr("Align Right"), QString(), QStringLiteral("view-right-pane"), QStyle::SP_ArrowRight);
-    aAlignBottom = makeAction(tr("Align Bottom"), QString(), QStringLiteral("view-bottom-pane"), QStyle::SP_ArrowDown);
+    aAlignRight = makeAction(tr("Align Right"), QString(), QStringLiteral("view-right-pane|sidebar-show-right-symbolic"), QStyle::SP_ArrowRight);
+    aAlignBottom = makeAction(tr("Align Bottom"), QString(), QStringLiteral("view-bottom-pane|go-bottom"), QStyle::SP_ArrowDown);
     aGridUngroup = makeAction(tr("Ungroup"), QString(), QString(), 0, QKeySequence(Qt::CTRL | Qt::Key_U));
 
     connect(aModeGrid, &QAction::triggered, this, [this] { setMode(false); });

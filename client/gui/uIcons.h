@@ -4,7 +4,9 @@
 #include <QIcon>
 #include <QStyle>
 
-QIcon ThemeIcon(const QString& themeName, QStyle::StandardPixmap fallback);
+// themeNames: one name or several separated by "|", tried in order
+// (themes name the same picture differently).
+QIcon ThemeIcon(const QString& themeNames, QStyle::StandardPixmap fallback);
 // The program's own icon (the application and window icon).
 QIcon ProgramIcon();
 // Outside a desktop session no icon theme is chosen; then a common installed
