@@ -11,6 +11,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QAction>
 #include <QtTest>
 
 #include <memory>
@@ -73,6 +75,7 @@ private slots:
     void pictureLoadTurnsOtherFormatsIntoJpeg();
     void pictureLoadRefusesNonPictures();
     void pictureClearPasteAndKeys();
+    void undoKeyGoesToTheRecord();
 
 private:
     QWidget* m_window = nullptr;
@@ -475,6 +478,41 @@ void TestFieldControls::pictureClearPasteAndKeys()
     QGuiApplication::clipboard()->setText("text only");
     picture.Paste();
     QCOMPARE(picture.Picture(), jpeg); // nothing to paste: unchanged
+}
+
+void TestFieldControls::undoKeyGoesToTheRecord()
+{
+    // With an Undo command in the window, Ctrl+Z in a text box is that command.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QList<QWidget*> boxes;
+    boxes << new TTextEdit << new TNumberEdit(TNumberMode::Integer) << new TMemoEdit << new TDateEdit
+          << new TPickListEdit({"A"}, nullptr);
+    for (QWidget* w : boxes)
+        layout->addWidget(w);
+    auto* undo = new QAction(&window);
+    undo->setShortcut(QKeySequence::Undo);
+    window.addAction(undo);
+    int undone = 0;
+    connect(undo, &QAction::triggered, this, [&] { ++undone; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (QWidget* w : boxes) {
+        w->setFocus();
+        QTRY_VERIFY(w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()));
+        const int before = undone;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(undone == before + 1, w->metaObject()->className());
+    }
+
+    // Without one, the box undoes its own typing.
+    delete undo;
+    auto* text = static_cast<TTextEdit*>(boxes.first());
+    text->setFocus();
+    QTest::keyClicks(text, "abc");
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(text->text().size() < 3);
 }
 
 QTEST_MAIN(TestFieldControls)

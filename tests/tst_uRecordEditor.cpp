@@ -278,6 +278,11 @@ void TestRecordEditor::tabOrderFollowsTheBuild()
     // The picture editor is passed over.
     QCOMPARE(walk("Price", 3), (QStringList{"Price", "Bought", "Seen"}));
     QVERIFY(!(editor->EditorFor("Cover")->focusPolicy() & Qt::TabFocus));
+
+    // The caption's accelerator (Date &Bought) focuses its control.
+    editor->EditorFor("Price")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), qobject_cast<TDateEdit*>(editor->EditorFor("Bought"))->LineEdit());
 }
 
 void TestRecordEditor::typeWithPicturesOnlyHasNoFirstEditor()

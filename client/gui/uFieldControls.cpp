@@ -67,6 +67,31 @@ QLocale plainLocale()
     return locale;
 }
 
+// Ctrl+Z and its kin belong to the record, not to the text box: a text box
+// lets them pass to the window's shortcuts (the collection view's Undo, which
+// cancels the record's changes). Without such a shortcut the box undoes its
+// own typing as usual.
+class TRecordUndoPassThrough : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void passRecordUndo(QWidget* textBox)
+{
+    static TRecordUndoPassThrough filter;
+    textBox->installEventFilter(&filter);
+}
+
 // A text longer than the box shows its beginning, unless the user is in it.
 void showStart(QLineEdit* edit)
 {
@@ -128,6 +153,7 @@ TFieldControl* CreateFieldControl(const QString& fieldType, const QString& value
 
 TTextEdit::TTextEdit(QWidget* parent) : QLineEdit(parent)
 {
+    passRecordUndo(this);
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!m_showing)
             ReportEdited();
@@ -151,6 +177,7 @@ QVariant TTextEdit::Value() const { return text().isEmpty() ? QVariant() : QVari
 TNumberEdit::TNumberEdit(TNumberMode mode, QWidget* parent) : QLineEdit(parent), m_mode(mode)
 {
     setValidator(makeNumberValidator(mode, this));
+    passRecordUndo(this);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(this, &QLineEdit::textChanged, this, &TNumberEdit::userChanged);
 }
@@ -251,6 +278,7 @@ TPickListEdit::TPickListEdit(const QStringList& items, const TNumberMode* number
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert); // a typed value is stored, not added to the list
+    passRecordUndo(this); // the box has the focus and hands keys to its line
     addItems(items);
     setCurrentIndex(-1);
     if (numbers) {
@@ -297,6 +325,7 @@ void TPickListEdit::SetMaxLength(int length) { lineEdit()->setMaxLength(length >
 TMemoEdit::TMemoEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
     setTabChangesFocus(true);
+    passRecordUndo(this);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
             ReportEdited();
@@ -336,6 +365,7 @@ TDateEdit::TDateEdit(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(th
     setFocusProxy(m_edit);
     setFocusPolicy(m_edit->focusPolicy());
     m_edit->installEventFilter(this);
+    passRecordUndo(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &TDateEdit::userTyped);
     connect(m_button, &QToolButton::clicked, this, &TDateEdit::ShowCalendar);
 }

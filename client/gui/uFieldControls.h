@@ -8,6 +8,9 @@
 // number, date or picture. A control knows nothing of the data set; the record
 // editor (uRecordEditor.h) moves values between the two.
 //
+// Text boxes leave Ctrl+Z (undo) and Ctrl+Y / Ctrl+Shift+Z (redo) to the
+// window's shortcuts when it has them: Undo is a command on the whole record.
+//
 // Controls are widgets owned by their Qt parent. The user-interface thread only.
 #include "uLayout.h"
 

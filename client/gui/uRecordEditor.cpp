@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -292,8 +293,9 @@ QSize TRecordEditor::sizeHint() const
     // One column of caption and control, a vertical scroll bar and the pager's frame.
     const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_pager);
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    static const int lineHeight = QLineEdit().sizeHint().height();
     const int column = m_layout.ColumnGap / 2 + m_layout.LabelWidth + m_layout.ControlWidth + PageMargin;
-    return QSize(column + scrollBar + frame + 2, 7 * (QLineEdit().sizeHint().height() + m_layout.RowGap) + m_pager->tabBar()->sizeHint().height() + 20);
+    return QSize(column + scrollBar + frame + 2, 7 * (lineHeight + m_layout.RowGap) + m_pager->tabBar()->sizeHint().height() + 20);
 }
 
 void TRecordEditor::ShowFirstPage()
@@ -310,7 +312,9 @@ void TRecordEditor::FocusFirstEditor()
         m_focusPending = false;
         m_firstEditor->setFocus(Qt::OtherFocusReason);
     } else {
+        // Waits for the record the command appends next, not for a later one.
         m_focusPending = true;
+        QTimer::singleShot(0, this, [this] { m_focusPending = false; });
     }
 }
 
