@@ -607,6 +607,14 @@ void TestRecordEditor::disabledWithoutRecords()
     editor->SetDataSet(nullptr);
     QVERIFY(!editor->EditorFor("Title")->isEnabled());
     QVERIFY(!editor->DataSet());
+
+    // A data set that goes before the editor is let go.
+    editor->SetDataSet(m_data.get());
+    QVERIFY(editor->EditorFor("Title")->isEnabled());
+    m_data.reset();
+    QVERIFY(!editor->DataSet());
+    QVERIFY(!editor->EditorFor("Title")->isEnabled());
+    QVERIFY(qobject_cast<QLineEdit*>(editor->EditorFor("Title"))->text().isEmpty());
 }
 
 void TestRecordEditor::focusWaitsForTheNewRecord()

@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -25,8 +24,6 @@ namespace {
 // Room left after the last control of a page, so that nothing touches the edge.
 constexpr int PageMargin = 5;
 
-// The height given to caption labels: they stand 3 pixels below their
-// control's top and are centred on a single-line control's text.
 // The width a caption's text needs (an accelerator's & takes no room).
 int captionTextWidth(const QLabel* label)
 {
@@ -35,6 +32,8 @@ int captionTextWidth(const QLabel* label)
     return label->fontMetrics().horizontalAdvance(text) + 2;
 }
 
+// The height given to caption labels: they stand 3 pixels below their
+// control's top and are centred on a single-line control's text.
 int captionHeight(const QWidget* editor, int lineHeight)
 {
     return std::max(editor->fontMetrics().height(), std::min(editor->height(), lineHeight) - 6);
@@ -59,7 +58,6 @@ TRecordEditor::TRecordEditor(QWidget* parent) : QWidget(parent), m_pager(new QTa
     box->addWidget(m_pager);
     m_pager->setObjectName(QStringLiteral("FieldPager"));
     m_pager->setTabPosition(QTabWidget::South);
-    m_pager->setDocumentMode(false);
     m_pageArea = m_pager->findChild<QStackedWidget*>();
     if (m_pageArea)
         m_pageArea->installEventFilter(this);
@@ -68,8 +66,12 @@ TRecordEditor::TRecordEditor(QWidget* parent) : QWidget(parent), m_pager(new QTa
 
 TRecordEditor::~TRecordEditor()
 {
-    // The controls go with the pages; nothing of theirs may reach the data set now.
-    SetDataSet(nullptr);
+    // The controls outlive this object's members (Qt deletes them afterwards):
+    // nothing they report may reach the editor or the data set any more.
+    for (const Binding& b : m_bindings)
+        b.control->OnEdited = nullptr;
+    if (m_data)
+        disconnect(m_data, nullptr, this, nullptr);
 }
 
 void TRecordEditor::clearEditor()
@@ -330,6 +332,7 @@ void TRecordEditor::SetDataSet(TDbRecordset* data)
         connect(m_data, &TDbRecordset::currentChanged, this, &TRecordEditor::RefreshValues);
         connect(m_data, &TDbRecordset::rowChanged, this, &TRecordEditor::dataRowChanged);
         connect(m_data, &TDbRecordset::stateChanged, this, &TRecordEditor::updateEnabled);
+        connect(m_data, &QObject::destroyed, this, &TRecordEditor::dataReset); // m_data is null by then
     }
     dataReset();
 }

@@ -11,7 +11,10 @@
 //
 // Ownership: the editor owns its pages, controls and layout object. The data
 // set (SetDataSet) and the connection given to BuildEditor are not owned; the
-// data set must outlive the editor or be unbound first with SetDataSet(nullptr).
+// connection is used during BuildEditor only, and a data set destroyed before
+// the editor is simply let go (the controls then show nothing, disabled).
+// Failures: BuildEditor raises the engine's message; a value the data set
+// refuses while the user types is reported through editFailed.
 // The user-interface thread only.
 #include "uFieldControls.h"
 #include "uLayout.h"
