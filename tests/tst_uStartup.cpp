@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "uStartup.h"
 
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -137,6 +138,10 @@ private slots:
 
         first.kill();
         first.waitForFinished();
+        // A killed instance leaves its socket behind; the next start would
+        // replace it, but the test leaves nothing behind.
+        QLocalServer::removeServer(InstanceKey(program, dir.path()));
+        QLocalServer::removeServer(InstanceKey(program, other.path()));
     }
 };
 

@@ -74,6 +74,7 @@ TMainForm::~TMainForm()
 void TMainForm::create()
 {
     InstallHintHandler();
+    QApplication::setEffectEnabled(Qt::UI_FadeMenu, true);
     setWindowTitle(QStringLiteral("%1 - %2").arg(QLatin1String(TDataMod::ApplicationTitle), TDataMod::VersionText()));
     QFont f = font();
     TDataMod::ApplyFont(f);
