@@ -2,8 +2,13 @@
 
 #include "uDbEngine.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -56,9 +61,11 @@ bool parseStorageDateTime(const unsigned char* s, int n, qint64* packed)
     return true;
 }
 
+qint64 dayOfPacked(qint64 packed) { return packed >= 0 ? packed / kMsPerDay : (packed - kMsPerDay + 1) / kMsPerDay; }
+
 QDateTime unpackDateTime(qint64 packed)
 {
-    const qint64 day = packed >= 0 ? packed / kMsPerDay : (packed - kMsPerDay + 1) / kMsPerDay;
+    const qint64 day = dayOfPacked(packed);
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(packed - day * kMsPerDay)));
 }
 
@@ -66,7 +73,51 @@ QVariant intVariant(qint64 v) { return v >= INT_MIN && v <= INT_MAX ? QVariant(i
 
 } // namespace
 
+// Order keys and folded texts of a text column (see TColumnStore::orderKey).
+//
+// Every distinct text (ignoring case) has a key; the keys ascend in collation
+// order with gaps between them, so that a new text usually gets a key between
+// its neighbours without touching any other row. When a gap is used up, all
+// keys are dealt out afresh (generation counts these renumberings). A distinct
+// entry names its text by offset into the store's arena, which only grows, or
+// into side for values held in another form. Entries no row uses any more
+// stay: they still order correctly and cost little.
+struct TTextKeys {
+    static constexpr qint64 Gap = qint64(1) << 24;
+
+    struct Ref {
+        quint32 offset = 0;
+        quint32 length = 0;
+        bool side = false;
+    };
+    struct Distinct {
+        qint64 key;
+        Ref text;
+    };
+
+    QCollator collator;
+    std::vector<qint64> keys;       // per row
+    std::vector<Distinct> distinct; // ascending keys, collation order
+    QByteArray side;                // texts of rows held in another form
+    quint64 generation = 0;
+
+    // Case-folded texts for containsFolded, made on first use. A replaced row
+    // gets new bytes at the end; the old ones stay until the next rebuild.
+    bool hasFolded = false;
+    std::vector<std::pair<quint32, quint32>> folded; // per row: offset and length in foldedArena
+    QByteArray foldedArena;
+    qint64 foldedGarbage = 0;
+
+    TTextKeys()
+    {
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+};
+
 TColumnStore::TColumnStore(ColumnKind kind, bool lazy) : m_kind(kind), m_lazy(lazy) {}
+TColumnStore::~TColumnStore() = default;
+TColumnStore::TColumnStore(TColumnStore&&) noexcept = default;
+TColumnStore& TColumnStore::operator=(TColumnStore&&) noexcept = default;
 
 void TColumnStore::reserve(int rows)
 {
@@ -88,12 +139,18 @@ void TColumnStore::appendNull()
         m_doubles.push_back(0);
     else if (usesText(m_kind))
         m_text.push_back({0, 0});
+    if (m_textKeys) {
+        m_textKeys->keys.push_back(NullKey);
+        if (m_textKeys->hasFolded)
+            m_textKeys->folded.push_back({0, 0});
+    }
 }
 
 void TColumnStore::appendFrom(sqlite3_stmt* st, int i)
 {
     appendNull();
     readInto(size() - 1, st, i);
+    textRowChanged(size() - 1);
 }
 
 void TColumnStore::replaceFrom(int row, sqlite3_stmt* st, int i)
@@ -101,6 +158,7 @@ void TColumnStore::replaceFrom(int row, sqlite3_stmt* st, int i)
     m_odd.remove(row);
     m_null[row] = 1;
     readInto(row, st, i);
+    textRowChanged(row);
 }
 
 void TColumnStore::setOdd(int row, const QVariant& v)
@@ -194,6 +252,7 @@ void TColumnStore::readInto(int row, sqlite3_stmt* st, int i)
 
 void TColumnStore::remove(int row)
 {
+    removeTextKeys(row);
     m_null.erase(m_null.begin() + row);
     if (usesInts(m_kind, m_lazy))
         m_ints.erase(m_ints.begin() + row);
@@ -208,6 +267,15 @@ void TColumnStore::remove(int row)
         if (it.key() != row)
             shifted.insert(it.key() > row ? it.key() - 1 : it.key(), it.value());
     m_odd = shifted;
+}
+
+void TColumnStore::removeTextKeys(int row)
+{
+    if (!m_textKeys)
+        return;
+    m_textKeys->keys.erase(m_textKeys->keys.begin() + row);
+    if (m_textKeys->hasFolded)
+        m_textKeys->folded.erase(m_textKeys->folded.begin() + row);
 }
 
 QVariant TColumnStore::value(int row) const
@@ -239,4 +307,331 @@ QVariant TColumnStore::value(int row) const
     default:
         return QVariant();
     }
+}
+
+// --- Read access for sorting, grouping and filtering -------------------------
+
+namespace {
+
+// Doubles as integers of the same order: negative values have their magnitude
+// bits flipped. -0 counts as 0; every NaN sorts last.
+qint64 doubleKey(double d)
+{
+    if (std::isnan(d))
+        return std::numeric_limits<qint64>::max();
+    if (d == 0)
+        d = 0;
+    qint64 bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits < 0 ? bits ^ std::numeric_limits<qint64>::max() : bits;
+}
+
+// Keeps genuine values clear of the keys reserved for null and odd values.
+qint64 valueKey(qint64 v) { return std::max(v, TColumnStore::OddKey + 1); }
+
+bool isAscii(const char* s, qsizetype n)
+{
+    for (qsizetype k = 0; k < n; ++k)
+        if (static_cast<unsigned char>(s[k]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Case-folds UTF-8 text; ASCII, by far the most common, without decoding.
+void appendFolded(QByteArray& out, const char* s, qsizetype n)
+{
+    if (isAscii(s, n)) {
+        const qsizetype start = out.size();
+        out.append(s, n);
+        char* d = out.data() + start;
+        for (qsizetype k = 0; k < n; ++k)
+            if (d[k] >= 'A' && d[k] <= 'Z')
+                d[k] = char(d[k] + ('a' - 'A'));
+        return;
+    }
+    out.append(QString::fromUtf8(s, n).toCaseFolded().toUtf8());
+}
+
+} // namespace
+
+bool TColumnStore::usesTextKeys() const { return !m_lazy && usesText(m_kind); }
+
+QByteArrayView TColumnStore::textAt(int row) const
+{
+    const auto& [offset, length] = m_text[row];
+    return QByteArrayView(m_arena.constData() + offset, length);
+}
+
+qint64 TColumnStore::PackDateTime(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return NullKey;
+    return dt.date().toJulianDay() * kMsPerDay + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime TColumnStore::UnpackDateTime(qint64 packed) { return unpackDateTime(packed); }
+
+qint64 TColumnStore::MonthOfPacked(qint64 packed)
+{
+    const QDate date = QDate::fromJulianDay(dayOfPacked(packed));
+    return qint64(date.year()) * 12 + date.month() - 1;
+}
+
+qint64 TColumnStore::DoubleOrderKey(double value) { return doubleKey(value); }
+
+QByteArray TColumnStore::FoldText(const QString& text)
+{
+    QByteArray out;
+    const QByteArray utf8 = text.toUtf8();
+    appendFolded(out, utf8.constData(), utf8.size());
+    return out;
+}
+
+qint64 TColumnStore::orderKey(int row) const
+{
+    if (m_null[row])
+        return NullKey;
+    if (usesTextKeys())
+        return textKeys().keys[row];
+    if (isOdd(row))
+        return OddKey;
+    if (m_lazy)
+        return valueKey(m_ints[row]);
+    switch (m_kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::DateTime:
+        return valueKey(m_ints[row]);
+    case ColumnKind::YesNo:
+        return m_ints[row] != 0 ? 1 : 0;
+    case ColumnKind::Double:
+    case ColumnKind::Currency:
+        return doubleKey(m_doubles[row]);
+    default:
+        return OddKey;
+    }
+}
+
+int TColumnStore::compare(int rowA, int rowB) const
+{
+    const qint64 a = orderKey(rowA), b = orderKey(rowB);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+qint64 TColumnStore::monthKey(int row) const
+{
+    if (m_kind != ColumnKind::DateTime || m_lazy)
+        return orderKey(row);
+    if (m_null[row])
+        return NullKey;
+    if (isOdd(row))
+        return OddKey;
+    return MonthOfPacked(m_ints[row]);
+}
+
+quint64 TColumnStore::keyGeneration() const { return m_textKeys ? m_textKeys->generation : 0; }
+
+// --- Text keys ---
+
+namespace {
+
+QByteArrayView refText(const QByteArray& arena, const QByteArray& side, const TTextKeys::Ref& ref)
+{
+    const QByteArray& from = ref.side ? side : arena;
+    return QByteArrayView(from.constData() + ref.offset, ref.length);
+}
+
+// Position of the first distinct entry not before text, and whether it equals text.
+std::pair<size_t, bool> lowerBound(const TTextKeys& k, const QByteArray& arena, const QString& text)
+{
+    size_t lo = 0, hi = k.distinct.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        const QByteArrayView other = refText(arena, k.side, k.distinct[mid].text);
+        const int c = k.collator.compare(text, QString::fromUtf8(other.data(), other.size()));
+        if (c == 0)
+            return {mid, true};
+        if (c > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return {lo, false};
+}
+
+} // namespace
+
+// The row's text as the keys see it: where it lies, copying a value held in
+// another form into side.
+static TTextKeys::Ref rowTextRef(const std::vector<std::pair<quint32, quint32>>& text, const QHash<int, QVariant>& odd,
+                                 TTextKeys& k, int row)
+{
+    const auto it = odd.constFind(row);
+    if (it == odd.cend())
+        return {text[row].first, text[row].second, false};
+    const QByteArray bytes = it.value().toString().toUtf8();
+    TTextKeys::Ref ref{quint32(k.side.size()), quint32(bytes.size()), true};
+    k.side.append(bytes);
+    return ref;
+}
+
+TTextKeys& TColumnStore::textKeys() const
+{
+    if (m_textKeys)
+        return *m_textKeys;
+    auto k = std::make_unique<TTextKeys>();
+    const int n = size();
+    k->keys.assign(size_t(n), NullKey);
+
+    // Equal byte strings share one sort key; only distinct ones go to the collator.
+    std::vector<TTextKeys::Ref> unique;
+    std::vector<int> uniqueOf(size_t(n), -1);
+    {
+        std::vector<TTextKeys::Ref> refs(static_cast<size_t>(n));
+        for (int row = 0; row < n; ++row)
+            if (!m_null[row])
+                refs[size_t(row)] = rowTextRef(m_text, m_odd, *k, row);
+        QHash<QByteArrayView, int> seen;
+        seen.reserve(n);
+        for (int row = 0; row < n; ++row) {
+            if (m_null[row])
+                continue;
+            const QByteArrayView bytes = refText(m_arena, k->side, refs[size_t(row)]);
+            const auto found = seen.constFind(bytes);
+            if (found != seen.cend()) {
+                uniqueOf[size_t(row)] = found.value();
+                continue;
+            }
+            const int u = int(unique.size());
+            seen.insert(bytes, u);
+            unique.push_back(refs[size_t(row)]);
+            uniqueOf[size_t(row)] = u;
+        }
+    }
+
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(unique.size());
+    for (const TTextKeys::Ref& ref : unique) {
+        const QByteArrayView bytes = refText(m_arena, k->side, ref);
+        sortKeys.push_back(k->collator.sortKey(QString::fromUtf8(bytes.data(), bytes.size())));
+    }
+    std::vector<int> order(unique.size());
+    for (size_t u = 0; u < order.size(); ++u)
+        order[u] = int(u);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0; });
+
+    std::vector<qint64> keyOfUnique(unique.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int u = order[i];
+        if (i == 0 || sortKeys[size_t(order[i - 1])].compare(sortKeys[size_t(u)]) != 0)
+            k->distinct.push_back({qint64(k->distinct.size() + 1) * TTextKeys::Gap, unique[size_t(u)]});
+        keyOfUnique[size_t(u)] = k->distinct.back().key;
+    }
+    for (int row = 0; row < n; ++row)
+        if (uniqueOf[size_t(row)] >= 0)
+            k->keys[size_t(row)] = keyOfUnique[size_t(uniqueOf[size_t(row)])];
+    m_textKeys = std::move(k);
+    return *m_textKeys;
+}
+
+// Deals out all keys afresh with full gaps; rows keep their order.
+static void renumber(TTextKeys& k)
+{
+    std::vector<qint64> old(k.distinct.size());
+    for (size_t i = 0; i < k.distinct.size(); ++i) {
+        old[i] = k.distinct[i].key;
+        k.distinct[i].key = qint64(i + 1) * TTextKeys::Gap;
+    }
+    for (qint64& key : k.keys) {
+        if (key == TColumnStore::NullKey)
+            continue;
+        const size_t i = size_t(std::lower_bound(old.begin(), old.end(), key) - old.begin());
+        key = k.distinct[i].key;
+    }
+    ++k.generation;
+}
+
+void TColumnStore::textRowChanged(int row)
+{
+    if (!m_textKeys)
+        return;
+    TTextKeys& k = *m_textKeys;
+    if (k.hasFolded) {
+        k.foldedGarbage += k.folded[size_t(row)].second;
+        k.folded[size_t(row)] = {0, 0};
+        if (!m_null[row]) {
+            const quint32 offset = quint32(k.foldedArena.size());
+            if (isOdd(row)) {
+                const QByteArray bytes = value(row).toString().toUtf8();
+                appendFolded(k.foldedArena, bytes.constData(), bytes.size());
+            } else {
+                appendFolded(k.foldedArena, m_arena.constData() + m_text[row].first, m_text[row].second);
+            }
+            k.folded[size_t(row)] = {offset, quint32(k.foldedArena.size()) - offset};
+        }
+    }
+    if (m_null[row]) {
+        k.keys[size_t(row)] = NullKey;
+        return;
+    }
+    const TTextKeys::Ref ref = rowTextRef(m_text, m_odd, k, row);
+    const QByteArrayView bytes = refText(m_arena, k.side, ref);
+    const QString text = QString::fromUtf8(bytes.data(), bytes.size());
+    auto [pos, exact] = lowerBound(k, m_arena, text);
+    if (exact) {
+        k.keys[size_t(row)] = k.distinct[pos].key;
+        return;
+    }
+    auto gapAt = [&k](size_t p) {
+        const qint64 below = p > 0 ? k.distinct[p - 1].key : 0;
+        const qint64 above = p < k.distinct.size() ? k.distinct[p].key : below + 2 * TTextKeys::Gap;
+        return std::make_pair(below, above);
+    };
+    auto [below, above] = gapAt(pos);
+    if (above - below < 2) {
+        renumber(k);
+        std::tie(below, above) = gapAt(pos);
+    }
+    const qint64 key = pos == k.distinct.size() ? below + TTextKeys::Gap : below + (above - below) / 2;
+    k.distinct.insert(k.distinct.begin() + qsizetype(pos), {key, ref});
+    k.keys[size_t(row)] = key;
+}
+
+TColumnStore::TextBound TColumnStore::textBound(const QString& text) const
+{
+    if (!usesTextKeys())
+        return {std::numeric_limits<qint64>::max(), false};
+    const TTextKeys& k = textKeys();
+    const auto [pos, exact] = lowerBound(k, m_arena, text);
+    if (pos == k.distinct.size())
+        return {std::numeric_limits<qint64>::max(), false};
+    return {k.distinct[pos].key, exact};
+}
+
+bool TColumnStore::containsFolded(int row, const QByteArray& needle) const
+{
+    if (!usesTextKeys() || m_null[row])
+        return false;
+    if (needle.isEmpty())
+        return true;
+    TTextKeys& k = textKeys();
+    if (!k.hasFolded || k.foldedGarbage > k.foldedArena.size() / 2 + (1 << 20)) {
+        k.folded.assign(size_t(size()), {0, 0});
+        k.foldedArena.clear();
+        k.foldedGarbage = 0;
+        for (int r = 0; r < size(); ++r) {
+            if (m_null[r])
+                continue;
+            const quint32 offset = quint32(k.foldedArena.size());
+            if (isOdd(r)) {
+                const QByteArray bytes = value(r).toString().toUtf8();
+                appendFolded(k.foldedArena, bytes.constData(), bytes.size());
+            } else {
+                appendFolded(k.foldedArena, m_arena.constData() + m_text[r].first, m_text[r].second);
+            }
+            k.folded[size_t(r)] = {offset, quint32(k.foldedArena.size()) - offset};
+        }
+        k.hasFolded = true;
+    }
+    const auto& [offset, length] = k.folded[size_t(row)];
+    return memmem(k.foldedArena.constData() + offset, length, needle.constData(), size_t(needle.size())) != nullptr;
 }

@@ -5,17 +5,27 @@
 // values come straight from SQLite without conversion while loading.
 #include "uJetSql.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
 #include <QHash>
 #include <QVariant>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <vector>
 
 struct sqlite3_stmt;
+
+struct TTextKeys;
 
 class TColumnStore {
 public:
     // lazy: a picture column whose rows hold only the size of the stored value.
     TColumnStore(ColumnKind kind, bool lazy);
+    ~TColumnStore();
+    TColumnStore(TColumnStore&&) noexcept;
+    TColumnStore& operator=(TColumnStore&&) noexcept;
 
     ColumnKind kind() const { return m_kind; }
     bool lazy() const { return m_lazy; }
@@ -33,6 +43,60 @@ public:
     // The value in the program's form (for a lazy column: the stored size).
     QVariant value(int row) const;
 
+    // --- Read access for sorting, grouping and filtering ---------------------
+    // These read what the store holds and never change a value. The keys and
+    // folded texts of text columns are made when first asked for and then kept
+    // up to date by appendNull, appendFrom, replaceFrom and remove.
+
+    // Order keys: rows compare as their keys compare. Text compares ignoring
+    // case, in the collation of the default locale at the time the keys are
+    // first made; rows whose texts are equal ignoring case get equal keys.
+    // Numbers, dates and yes/no compare by value, pictures by their size.
+    // Null has the smallest key; a value held in another form than the
+    // column's kind (foreign files) has OddKey, all such values alike.
+    static constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
+    static constexpr qint64 OddKey = NullKey + 1;
+    qint64 orderKey(int row) const;
+    int compare(int rowA, int rowB) const; // -1, 0 or 1 by orderKey
+    // Changes whenever the keys of text rows that were not replaced change
+    // (they are renumbered now and then as new texts arrive); a caller that
+    // copies keys must copy them again then.
+    quint64 keyGeneration() const;
+    // DateTime: the value's month as year * 12 + month - 1 (NullKey, OddKey as
+    // above); other kinds: orderKey.
+    qint64 monthKey(int row) const;
+
+    // Text and Memo: whether the row's text, case-folded, contains needle,
+    // which must be case-folded UTF-8 (FoldText). An empty needle is in every
+    // text that is not null. Other kinds: false.
+    bool containsFolded(int row, const QByteArray& needle) const;
+    // The case-folded UTF-8 form of text that containsFolded takes as needle.
+    static QByteArray FoldText(const QString& text);
+
+    // Text and Memo: where text falls among the column's values in the order
+    // of orderKey. key is the order key of the first value not before text (a
+    // key above every row's key when there is none); exact tells that the
+    // value at key equals text ignoring case.
+    struct TextBound {
+        qint64 key;
+        bool exact;
+    };
+    TextBound textBound(const QString& text) const;
+
+    // Typed values, for rows that are neither null nor odd.
+    bool isOdd(int row) const { return !m_odd.isEmpty() && m_odd.contains(row); }
+    qint64 intAt(int row) const { return m_ints[row]; }        // Integer, YesNo, DateTime (packed), lazy sizes
+    double doubleAt(int row) const { return m_doubles[row]; }  // Double, Currency
+    QByteArrayView textAt(int row) const;                      // Text, Memo: UTF-8
+    // The packed form of a DateTime as intAt gives it (Julian day * 86400000 +
+    // milliseconds since midnight); it is also the order key. Invalid: NullKey.
+    static qint64 PackDateTime(const QDateTime& dt);
+    static QDateTime UnpackDateTime(qint64 packed);
+    // The month key of a packed DateTime.
+    static qint64 MonthOfPacked(qint64 packed);
+    // The order key of a Double or Currency value.
+    static qint64 DoubleOrderKey(double value);
+
 private:
     void readInto(int row, sqlite3_stmt* st, int i);
     void setOdd(int row, const QVariant& v);
@@ -43,6 +107,12 @@ private:
     std::vector<qint64> m_ints;                      // Integer, YesNo, DateTime (packed), lazy sizes
     std::vector<double> m_doubles;                   // Double, Currency
     std::vector<std::pair<quint32, quint32>> m_text; // Text, Memo: offset and length in m_arena
-    QByteArray m_arena;
+    QByteArray m_arena; // only grows: text once written keeps its offset for the store's life
     QHash<int, QVariant> m_odd; // values stored in another form than the column's kind (foreign files)
+
+    bool usesTextKeys() const;
+    TTextKeys& textKeys() const;     // makes the keys when missing
+    void textRowChanged(int row);    // after a row's value was written
+    void removeTextKeys(int row);
+    mutable std::unique_ptr<TTextKeys> m_textKeys; // order keys and folded texts of a text column
 };

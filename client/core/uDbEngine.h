@@ -193,6 +193,17 @@ public:
     bool ValueIsNull(int row, int col) const;
     qint64 RowId(int row) const;
 
+    // Typed read access to the stored values of a column, for sorting,
+    // grouping and filtering many rows quickly (see TColumnStore's order keys,
+    // month keys and folded texts). A pending edit is not seen until it is
+    // stored. Store is null for a column out of range; it lives until the
+    // recordset is opened again, re-read or closed (aboutToReset). The others
+    // take rows and columns in range.
+    const TColumnStore* Store(int col) const { return col >= 0 && col < int(m_store.size()) ? &m_store[size_t(col)] : nullptr; }
+    int Compare(int rowA, int rowB, int col) const { return m_store[size_t(col)].compare(rowA, rowB); }
+    qint64 MonthKey(int row, int col) const { return m_store[size_t(col)].monthKey(row); }
+    bool Contains(int row, int col, const QByteArray& foldedNeedle) const { return m_store[size_t(col)].containsFolded(row, foldedNeedle); }
+
     // The current record.
     QVariant FieldValue(const QString& name) const;
     QVariant FieldValue(int col) const;

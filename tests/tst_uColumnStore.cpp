@@ -1,0 +1,157 @@
+// The column store's read access for sorting, grouping and filtering, through
+// a real recordset: order keys per kind with nulls and foreign values, month
+// keys, case-folded "contains", where a text falls among the keys, and the
+// keys kept right as rows are stored, appended and deleted.
+#include "TestSupport.h"
+#include "uDbEngine.h"
+
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+const char* const kJet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
+}
+
+class TestColumnStore : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TDbConnection> m_conn;
+    std::unique_ptr<TDbRecordset> m_rs;
+
+    int col(const char* name) const { return m_rs->FieldIndex(name); }
+    const TColumnStore* store(const char* name) const { return m_rs->Store(col(name)); }
+
+private slots:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString path = TestSupport::copyTemplate(m_dir.path());
+        m_conn = std::make_unique<TDbConnection>();
+        m_conn->SetConnectionString(kJet + path);
+        m_conn->Open();
+        m_conn->Execute("CREATE TABLE [t] ([Name] TEXT(50) WITH COMP NULL, [N] INTEGER, [D] DOUBLE, [Day] DATETIME, [Yes] YESNO, [Pic] LONGBINARY)");
+        // Row 4 holds values of foreign forms: text in a number column, a number in a text column.
+        const char* rows[] = {
+            "INSERT INTO [t] VALUES ('beta', 3, -1.5, '2005-03-14', 1, x'00')",
+            "INSERT INTO [t] VALUES ('Alpha', -7, 2.25, '2005-03-01 10:00:00', 0, x'0000')",
+            "INSERT INTO [t] VALUES (NULL, NULL, NULL, NULL, NULL, NULL)",
+            "INSERT INTO [t] VALUES ('ÉCOLE', 3, 0, '1999-12-31', 1, x'000000')",
+            "INSERT INTO [t] VALUES (42, 'many', -0.0, 'not a date', 1, NULL)",
+            "INSERT INTO [t] VALUES ('alpha', 100, 1e300, '2005-04-01', 0, x'00')",
+        };
+        for (const char* sql : rows)
+            sqlite3_exec(m_conn->Handle(), sql, nullptr, nullptr, nullptr);
+        m_rs = std::make_unique<TDbRecordset>(*m_conn);
+        m_rs->Open("SELECT * FROM [t]");
+        QCOMPARE(m_rs->RecordCount(), 6);
+    }
+
+    void cleanup()
+    {
+        m_rs.reset();
+        m_conn.reset();
+    }
+
+    void orderKeysByKind()
+    {
+        auto order = [this](const char* name) {
+            QVector<int> rows{0, 1, 2, 3, 4, 5};
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return m_rs->Compare(a, b, col(name)) < 0; });
+            return rows;
+        };
+        // Text ignores case, accents sort by their letter; "42" is text too.
+        QCOMPARE(order("Name"), QVector<int>({2, 4, 1, 5, 0, 3}));
+        QCOMPARE(store("Name")->orderKey(1), store("Name")->orderKey(5)); // Alpha = alpha
+        // Numbers: null, then the foreign value, then by value.
+        QCOMPARE(order("N"), QVector<int>({2, 4, 1, 0, 3, 5}));
+        QCOMPARE(store("N")->orderKey(2), TColumnStore::NullKey);
+        QCOMPARE(store("N")->orderKey(4), TColumnStore::OddKey);
+        QCOMPARE(order("D"), QVector<int>({2, 0, 3, 4, 1, 5})); // -0 equals 0
+        QCOMPARE(store("D")->orderKey(3), store("D")->orderKey(4));
+        QCOMPARE(order("Day"), QVector<int>({2, 4, 3, 1, 0, 5}));
+        QCOMPARE(order("Yes"), QVector<int>({2, 1, 5, 0, 3, 4}));
+        QCOMPARE(order("Pic"), QVector<int>({2, 4, 0, 5, 1, 3})); // pictures by size
+    }
+
+    void monthKeys()
+    {
+        const TColumnStore* day = store("Day");
+        QCOMPARE(day->monthKey(0), qint64(2005 * 12 + 2));
+        QCOMPARE(day->monthKey(1), day->monthKey(0));
+        QCOMPARE(day->monthKey(3), qint64(1999 * 12 + 11));
+        QCOMPARE(day->monthKey(2), TColumnStore::NullKey);
+        QCOMPARE(day->monthKey(4), TColumnStore::OddKey);
+        QCOMPARE(m_rs->MonthKey(5, col("Day")), qint64(2005 * 12 + 3));
+        QCOMPARE(TColumnStore::MonthOfPacked(TColumnStore::PackDateTime(QDateTime(QDate(-44, 3, 15), QTime(12, 0)))), qint64(-44 * 12 + 2));
+        QCOMPARE(TColumnStore::UnpackDateTime(TColumnStore::PackDateTime(QDateTime(QDate(2005, 3, 14), QTime(8, 30)))),
+                 QDateTime(QDate(2005, 3, 14), QTime(8, 30)));
+    }
+
+    void containsIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QVector<int>>("rows");
+        QTest::newRow("ascii") << "ALP" << QVector<int>{1, 5};
+        QTest::newRow("accented upper in text") << "école" << QVector<int>{3};
+        QTest::newRow("foreign value as text") << "42" << QVector<int>{4};
+        QTest::newRow("empty is in every text") << "" << QVector<int>{0, 1, 3, 4, 5};
+        QTest::newRow("nothing") << "zeta" << QVector<int>{};
+    }
+
+    void containsIgnoresCase()
+    {
+        QFETCH(QString, needle);
+        QFETCH(QVector<int>, rows);
+        const QByteArray folded = TColumnStore::FoldText(needle);
+        QVector<int> found;
+        for (int r = 0; r < m_rs->RecordCount(); ++r)
+            if (m_rs->Contains(r, col("Name"), folded))
+                found << r;
+        QCOMPARE(found, rows);
+        QVERIFY(!store("N")->containsFolded(0, folded)); // not a text column
+    }
+
+    void textBounds()
+    {
+        const TColumnStore* name = store("Name");
+        const TColumnStore::TextBound alpha = name->textBound("ALPHA");
+        QVERIFY(alpha.exact);
+        QCOMPARE(alpha.key, name->orderKey(1));
+        const TColumnStore::TextBound between = name->textBound("b");
+        QVERIFY(!between.exact);
+        QCOMPARE(between.key, name->orderKey(0)); // beta is the first not before "b"
+        QVERIFY(name->orderKey(5) < between.key);
+        QCOMPARE(name->textBound("zzz").key, std::numeric_limits<qint64>::max());
+    }
+
+    // Stored edits, appends and deletes keep keys and folded texts right.
+    void keysFollowChanges()
+    {
+        const int name = col("Name");
+        const TColumnStore* s = store("Name");
+        const QByteArray needle = TColumnStore::FoldText("gam");
+        QVERIFY(!m_rs->Contains(0, name, needle)); // folded texts made now
+        m_rs->SetRecNo(0);
+        m_rs->SetFieldValue("Name", "Gamma");
+        QVERIFY(!m_rs->Contains(0, name, needle)); // pending: not stored yet
+        m_rs->Post();
+        QVERIFY(m_rs->Contains(0, name, needle));
+        QVERIFY(s->orderKey(3) < s->orderKey(0)); // École before Gamma
+        m_rs->Append();
+        m_rs->SetFieldValue("Name", "delta");
+        m_rs->Post();
+        const int delta = m_rs->RecNo();
+        QVERIFY(s->orderKey(5) < s->orderKey(delta) && s->orderKey(delta) < s->orderKey(3)); // alpha < delta < École
+        QVERIFY(m_rs->Contains(delta, name, TColumnStore::FoldText("ELT")));
+        m_rs->SetRecNo(1);
+        m_rs->Delete(); // Alpha
+        QCOMPARE(m_rs->RecordCount(), 6);
+        QVERIFY(m_rs->Contains(4, name, TColumnStore::FoldText("alpha"))); // the other alpha moved up to 4
+        QVERIFY(m_rs->Contains(delta - 1, name, TColumnStore::FoldText("delta")));
+        QCOMPARE(s->orderKey(1), TColumnStore::NullKey);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestColumnStore)
+#include "tst_uColumnStore.moc"
