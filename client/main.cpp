@@ -2,16 +2,47 @@
 // then the main window, then the message loop.
 #include "fData.h"
 #include "fMain.h"
+#include "uBackupCommand.h"
 #include "uIcons.h"
 #include "uStartup.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTextStream>
 
 #include <cstdio>
 
+namespace {
+QStringList rawArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Backup or restore without a window (and without a display, for scheduled runs).
+int runWithoutWindow(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(TDataMod::ApplicationTitle));
+    const TStartupOptions options = ParseStartupOptions(QCoreApplication::arguments());
+    QTextStream errors(stderr);
+    if (!options.error.isEmpty() || options.showHelp) {
+        errors << (options.error.isEmpty() ? QString() : options.error + '\n') << StartupUsage();
+        return options.error.isEmpty() ? 0 : 2;
+    }
+    const bool backup = !options.backupFile.isEmpty();
+    return RunBackupCommand(backup ? TBackupCommand::Backup : TBackupCommand::Restore,
+                            backup ? options.backupFile : options.restoreFile, options.dataDir, errors);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (IsCommandLineRun(rawArguments(argc, argv)))
+        return runWithoutWindow(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(TDataMod::ApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromLatin1(TDataMod::ApplicationTitle));
@@ -36,6 +67,7 @@ int main(int argc, char** argv)
     TDataModOptions dataOptions;
     dataOptions.programFolder = options.dataDir;
     TDataMod data(dataOptions);
+    data.ClaimDatabase(); // backup and restore from the command line now leave it alone
     TMainForm form(data);
     QObject::connect(&instance, &TSingleInstance::activationRequested, &form, &TMainForm::BringToFront);
     form.show();

@@ -377,6 +377,60 @@ private slots:
         QCOMPARE(QString(wrapped).remove('\n').remove(' '), QString(text).remove(' '));
         QCOMPARE(HintDisplayTime("abcd"), 2560);
     }
+
+    // Restore from the window: the question, all views closed, the restored
+    // database's menu and last type shown, the notice; No changes nothing.
+    void restoreReplacesTheDatabaseAndRebuildsTheMenu()
+    {
+        start();
+        addMovies(3);
+        m_form->ShowCollection("Movie");
+        const QString archive = m_dir.filePath("backup.zip");
+        m_data->BackupDatabase(archive);
+        m_data->Conn.Execute("DELETE FROM personal_movie");
+        m_form->ShowCollection("Book");
+        m_form->ShowCollection("Movie");
+        m_form->ShowCollection("Movie"); // the shown type again re-reads
+        QCOMPARE(m_form->CurrentView()->RecData->RecordCount(), 0);
+
+        MessageRecorder messages;
+        messages.answer = QMessageBox::No;
+        m_form->RestoreFrom(archive);
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(messages.texts.first(), "Restoring " + archive +
+                                             " will overwrite the current database. All records that have been added or updated since this backup will be lost."
+                                             "\n\nAre you sure you want to restore this backup?");
+        QCOMPARE(m_form->Views().size(), 2);
+
+        messages.answer = QMessageBox::Yes;
+        m_form->RestoreFrom(archive);
+        QCOMPARE(m_form->Views().size(), 1); // every view closed, the last one shown afresh
+        QCOMPARE(m_form->CurrentView()->ModuleId, QString("Movie"));
+        QCOMPARE(m_form->CurrentView()->RecData->RecordCount(), 3);
+        QVERIFY(QFileInfo::exists(dbPath() + ".bak"));
+        QVERIFY(!m_form->CollectionEntries().isEmpty());
+    }
+
+    void failedRestoreKeepsTheDatabaseInUse()
+    {
+        start();
+        addMovies(2);
+        m_form->ShowCollection("Movie");
+        const QString archive = m_dir.filePath("not-a-backup.zip");
+        {
+            QFile f(archive);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("no zip here");
+        }
+        MessageRecorder messages;
+        QVERIFY_THROWS_EXCEPTION(Exception, m_form->RestoreFrom(archive));
+        QVERIFY(m_data->Conn.Connected());
+        QVERIFY(m_form->CurrentView());
+        QCOMPARE(m_form->CurrentView()->ModuleId, QString("Movie"));
+        QCOMPARE(m_form->CurrentView()->RecData->RecordCount(), 2);
+        QVERIFY(!m_form->CollectionEntries().isEmpty());
+        QVERIFY(m_form->aBackup->isEnabled() && m_form->aRestore->isEnabled());
+    }
 };
 
 QTEST_MAIN(TestMainForm)

@@ -143,6 +143,62 @@ private slots:
         QLocalServer::removeServer(InstanceKey(program, dir.path()));
         QLocalServer::removeServer(InstanceKey(program, other.path()));
     }
+
+    // Backup and restore from the command line, as scripts run them: no
+    // window, nothing printed on success, and a refusal while the program's
+    // window has the same database open.
+    void commandLineBackupAndRestore()
+    {
+        const QString program = TestSupport::buildPath("tovra");
+        if (!QFileInfo::exists(program))
+            QSKIP("the program is not built");
+        QTemporaryDir dir;
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM"); // no display is needed
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        auto runCommand = [&](const QStringList& args, QByteArray* out) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(program, args);
+            if (!p.waitForFinished(30000))
+                return -1;
+            *out = p.readAllStandardOutput() + p.readAllStandardError();
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        const QString archive = dir.filePath("nightly.zip");
+        QByteArray out;
+        QCOMPARE(runCommand({"--data-dir", dir.path(), "--backup", archive}, &out), 0);
+        QCOMPARE(out, QByteArray());
+        QVERIFY(QFileInfo(archive).size() > 0);
+        QCOMPARE(runCommand({"--data-dir", dir.path(), "--restore", archive}, &out), 0);
+        QCOMPARE(out, QByteArray());
+        QVERIFY(QFileInfo::exists(dir.filePath("collection.mdb.bak")));
+        QCOMPARE(runCommand({"--data-dir", dir.path(), "--restore", dir.filePath("missing.zip")}, &out), 1);
+        QVERIFY2(out.contains("missing.zip"), out.constData());
+        QCOMPARE(runCommand({"--backup", archive, "--restore", archive}, &out), 2);
+
+        // The window holds its database: the command line leaves it alone.
+        QProcessEnvironment windowEnv = env;
+        windowEnv.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess window;
+        window.setProcessEnvironment(windowEnv);
+        window.start(program, {"--data-dir", dir.path()});
+        QVERIFY(window.waitForStarted());
+        TSingleInstance probe(InstanceKey(program, dir.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.HandOverToRunning(200), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("collection.mdb.lock")), 20000);
+        QCOMPARE(runCommand({"--data-dir", dir.path(), "--backup", dir.filePath("refused.zip")}, &out), 2);
+        QVERIFY2(out.contains("Close the program first"), out.constData());
+        QVERIFY(!QFileInfo::exists(dir.filePath("refused.zip")));
+        window.kill();
+        window.waitForFinished();
+        QLocalServer::removeServer(InstanceKey(program, dir.path()));
+        // A claim left by a killed window is stale: the backup goes ahead.
+        QCOMPARE(runCommand({"--data-dir", dir.path(), "--backup", dir.filePath("after.zip")}, &out), 0);
+    }
 };
 
 QTEST_MAIN(TestStartup)

@@ -31,31 +31,51 @@ QString userTag()
 
 } // namespace
 
+namespace {
+// Reads "--name VALUE" or "--name=VALUE" at arguments[i]; true when it is that
+// option. A missing value sets error to missingText.
+bool takeValue(const QStringList& arguments, int& i, const QString& name, QString* value, QString* error, const QString& missingText)
+{
+    const QString& arg = arguments[i];
+    if (arg == name) {
+        if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+            *error = missingText;
+        else
+            *value = arguments[++i];
+        return true;
+    }
+    if (arg.startsWith(name + '=')) {
+        *value = arg.mid(name.size() + 1);
+        if (value->isEmpty())
+            *error = missingText;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 TStartupOptions ParseStartupOptions(const QStringList& arguments)
 {
     TStartupOptions options;
-    for (int i = 1; i < arguments.size(); ++i) {
+    for (int i = 1; i < arguments.size() && options.error.isEmpty(); ++i) {
         const QString& arg = arguments[i];
         if (arg == "--help" || arg == "-h") {
             options.showHelp = true;
-        } else if (arg == "--data-dir") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                options.error = QStringLiteral("--data-dir needs a folder.");
-                return options;
-            }
-            options.dataDir = arguments[++i];
-        } else if (arg.startsWith("--data-dir=")) {
-            options.dataDir = arg.mid(int(strlen("--data-dir=")));
-            if (options.dataDir.isEmpty()) {
-                options.error = QStringLiteral("--data-dir needs a folder.");
-                return options;
-            }
+        } else if (takeValue(arguments, i, QStringLiteral("--data-dir"), &options.dataDir, &options.error, QStringLiteral("--data-dir needs a folder."))
+                   || takeValue(arguments, i, QStringLiteral("--backup"), &options.backupFile, &options.error, QStringLiteral("--backup needs a file name."))
+                   || takeValue(arguments, i, QStringLiteral("--restore"), &options.restoreFile, &options.error, QStringLiteral("--restore needs a file name."))) {
+            continue;
         } else {
             // Qt's own options (-platform, -style ...) are taken out by
             // QApplication before the list gets here; anything left is unknown.
             options.error = QStringLiteral("Unknown argument %1.").arg(arg);
-            return options;
         }
+    }
+    if (!options.error.isEmpty())
+        return options;
+    if (!options.backupFile.isEmpty() && !options.restoreFile.isEmpty()) {
+        options.error = QStringLiteral("--backup and --restore cannot be given together.");
+        return options;
     }
     if (!options.dataDir.isEmpty()) {
         const QFileInfo dir(options.dataDir);
@@ -65,12 +85,26 @@ TStartupOptions ParseStartupOptions(const QStringList& arguments)
     return options;
 }
 
+bool IsCommandLineRun(const QStringList& arguments)
+{
+    for (const QString& arg : arguments)
+        if (arg == "--backup" || arg == "--restore" || arg.startsWith("--backup=") || arg.startsWith("--restore="))
+            return true;
+    return false;
+}
+
 QString StartupUsage()
 {
-    return QStringLiteral("Usage: tovra [--data-dir DIR]\n"
-                          "  --data-dir DIR  keep collection.mdb and the Temp folder in DIR\n"
-                          "                  instead of the program's folder\n"
-                          "  --help          show this text\n");
+    return QStringLiteral("Usage: tovra [--data-dir DIR] [--backup FILE | --restore FILE]\n"
+                          "  --data-dir DIR    keep collection.mdb and the Temp folder in DIR\n"
+                          "                    instead of the program's folder\n"
+                          "  --backup FILE     back the database up into the zip archive FILE\n"
+                          "                    without opening a window, then exit\n"
+                          "  --restore FILE    put the database of the backup FILE in place\n"
+                          "                    (the previous one is kept as collection.mdb.bak), then exit\n"
+                          "  --help            show this text\n"
+                          "Backup and restore print nothing but errors and exit with 0 on success,\n"
+                          "1 when they failed and 2 while the program has the database open.\n");
 }
 
 QString InstanceKey(const QString& executablePath, const QString& dataDir)

@@ -18,6 +18,8 @@ class QLocalServer;
 // What the command line asks for.
 struct TStartupOptions {
     QString dataDir;      // --data-dir DIR: the program folder to use; empty = the usual one
+    QString backupFile;   // --backup FILE: back up without a window, then exit
+    QString restoreFile;  // --restore FILE: restore without a window, then exit
     bool showHelp = false;
     QString error;        // not empty when the command line could not be read
 };
@@ -25,6 +27,10 @@ struct TStartupOptions {
 // Reads the arguments (the program name first, as QCoreApplication::arguments()
 // gives them). Never raises: problems are reported in TStartupOptions::error.
 TStartupOptions ParseStartupOptions(const QStringList& arguments);
+
+// True when the arguments ask for a backup or restore without a window; the
+// program then starts without a display.
+bool IsCommandLineRun(const QStringList& arguments);
 
 // The usage text printed for --help and for a command line that cannot be read.
 QString StartupUsage();

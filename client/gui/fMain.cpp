@@ -1,5 +1,7 @@
 #include "fMain.h"
 
+#include "fBackup.h"
+
 #include "fData.h"
 #include "fOptions.h"
 #include "frModule.h"
@@ -12,6 +14,7 @@
 #include "uWebsite.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -150,9 +153,8 @@ void TMainForm::createActions()
     aUpload->setVisible(false);
     aWebView->setVisible(false);
     aOptions->setVisible(false);
-    // Backup and restore are carried out by the backup unit, which enables them.
-    aBackup->setEnabled(false);
-    aRestore->setEnabled(false);
+    connect(aBackup, &QAction::triggered, this, [this] { Guarded(this, [this] { BackupCommand(); }); });
+    connect(aRestore, &QAction::triggered, this, [this] { Guarded(this, [this] { RestoreCommand(); }); });
 
     connect(aHelp, &QAction::triggered, this, [this] { Guarded(this, [this] { showHelp(); }); });
     connect(aSupport, &QAction::triggered, this, [this] { m_data.ShellOpen(WebsiteBaseAddress() + QStringLiteral("Support.aspx")); });
@@ -436,6 +438,61 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     m_notice->hide();
     event->accept();
+}
+
+// --- backup and restore --------------------------------------------------------------
+
+void TMainForm::BackupCommand()
+{
+    if (m_current)
+        m_current->RecSave(); // the connection closes during the backup: nothing typed is lost
+    TBackupForm form(m_data, [this] {
+        if (m_current)
+            m_current->RefreshRecords();
+    }, this);
+    if (form.exec() == QDialog::Accepted)
+        ShowNotice(tr("Backup completed."), form.FileName());
+}
+
+void TMainForm::RestoreCommand()
+{
+    QFileDialog dialog(this, tr("Restore Database"), QString(), tr("Backup File (*.zip)"));
+    dialog.setObjectName(QStringLiteral("RestoreDlg"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("zip"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    RestoreFrom(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+}
+
+void TMainForm::RestoreFrom(const QString& path)
+{
+    TMessage question;
+    question.icon = QMessageBox::Warning;
+    question.title = TDataMod::ApplicationTitle;
+    question.text = "Restoring " + path +
+                    " will overwrite the current database. All records that have been added or updated since this backup will be lost." +
+                    "\n\n" + "Are you sure you want to restore this backup?";
+    question.buttons = QMessageBox::Yes | QMessageBox::No;
+    question.defaultButton = QMessageBox::No;
+    if (ShowMessage(this, question) != QMessageBox::Yes)
+        return;
+    CloseAllViews();
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct CursorBack {
+            ~CursorBack() { QApplication::restoreOverrideCursor(); }
+        } cursorBack;
+        m_data.RestoreDatabase(path);
+    } catch (const Exception&) {
+        // The previous database is still in place: bring its menu and last
+        // type back before the error is shown.
+        Guarded(this, [this] { BuildCollectionMenu(); });
+        throw;
+    }
+    BuildCollectionMenu();
+    ShowNotice(tr("Restore completed."), path);
 }
 
 // --- notice, help, options, website -------------------------------------------------

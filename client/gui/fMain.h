@@ -68,6 +68,16 @@ public:
     // the top-level ones first, then those under "Other".
     QList<QPair<QString, QString>> CollectionEntries() const;
 
+    // The Backup... command: the pending edit is stored, the backup dialog
+    // shown; the notice reports the archive written.
+    void BackupCommand();
+    // The Restore... command: asks for the archive, then RestoreFrom.
+    void RestoreCommand();
+    // Asks the restore question about path; on Yes closes every view, puts
+    // the archive's database in place and rebuilds the menu. A failed restore
+    // leaves the previous database in use, with its menu and last type back.
+    void RestoreFrom(const QString& path);
+
     // Brings the window to the front, restoring it when minimised.
     void BringToFront();
 
