@@ -187,7 +187,8 @@ private slots:
     {
         QTest::addColumn<QString>("jetType");
         QTest::addColumn<QVariant>("value");
-        QByteArray jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x00\x00\xFF\xD9", 20);
+        static const char jpegBytes[] = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x00\x00\xFF\xD9";
+        const QByteArray jpeg(jpegBytes, sizeof jpegBytes - 1);
         QTest::newRow("memo keeps leading zeros") << "MEMO" << QVariant(QString("0012"));
         QTest::newRow("text keeps blanks and quotes") << "TEXT(100)" << QVariant(QString(" O'Hara \"x\" "));
         QTest::newRow("text unicode") << "TEXT(100)" << QVariant(QString::fromUtf8("Amélie – 東京"));
