@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
 #include <QTextStream>
 
 #include <cstdio>
@@ -70,6 +71,16 @@ int main(int argc, char** argv)
     data.ClaimDatabase(); // backup and restore from the command line now leave it alone
     TMainForm form(data);
     QObject::connect(&instance, &TSingleInstance::activationRequested, &form, &TMainForm::BringToFront);
+    // Log-out, SIGTERM and SIGINT close the window as the user would: the
+    // pending edit is stored, every view writes its layout, "LastModule" and
+    // the placement are written; then the program ends with exit code 0.
+    TQuitSignals quitSignals;
+    auto closeAndQuit = [&form] {
+        form.close();
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(&quitSignals, &TQuitSignals::quitRequested, &form, closeAndQuit);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager&) { form.close(); });
     form.show();
     return app.exec();
 }

@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 class TestStartup : public QObject {
     Q_OBJECT
 
@@ -198,6 +201,45 @@ private slots:
         QLocalServer::removeServer(InstanceKey(program, dir.path()));
         // A claim left by a killed window is stale: the backup goes ahead.
         QCOMPARE(runCommand({"--data-dir", dir.path(), "--backup", dir.filePath("after.zip")}, &out), 0);
+    }
+
+    // SIGTERM and SIGINT close the program as its window's close does: the
+    // settings written on closing are there, and the exit code is 0.
+    void terminationSignalsCloseAsTheWindowDoes_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void terminationSignalsCloseAsTheWindowDoes()
+    {
+        QFETCH(int, signalNumber);
+        const QString program = TestSupport::buildPath("tovra");
+        if (!QFileInfo::exists(program))
+            QSKIP("the program is not built");
+        QTemporaryDir dir;
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(program, {"--data-dir", dir.path()});
+        QVERIFY(window.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("collection.mdb.lock")), 20000);
+        QTest::qWait(500); // the window is up and showing its first type
+        ::kill(pid_t(window.processId()), signalNumber);
+        QVERIFY(window.waitForFinished(20000));
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 0);
+        QFile settings(home.filePath("config/TOVRA Collection Manager/settings.json"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray json = settings.readAll();
+        QVERIFY2(json.contains("LastModule") && json.contains("Movie"), json.constData());
+        QVERIFY2(json.contains("TMainForm") && json.contains("Width"), json.constData());
+        QLocalServer::removeServer(InstanceKey(program, dir.path()));
     }
 };
 

@@ -1,5 +1,10 @@
 #include "uStartup.h"
 
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -174,4 +179,50 @@ void TSingleInstance::acceptConnections()
             socket->disconnectFromServer();
         });
     }
+}
+
+// --- termination signals --------------------------------------------------------------
+
+namespace {
+int g_signalWriteFd = -1;
+
+void onQuitSignal(int signalNumber)
+{
+    // Only async-signal-safe work here: the number goes through the pipe.
+    const char byte = char(signalNumber);
+    if (g_signalWriteFd >= 0)
+        (void)!::write(g_signalWriteFd, &byte, 1);
+}
+} // namespace
+
+TQuitSignals::TQuitSignals(QObject* parent) : QObject(parent)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_fds) != 0)
+        return; // the program then ends as the signals' defaults say
+    g_signalWriteFd = m_fds[0];
+    auto* notifier = new QSocketNotifier(m_fds[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &TQuitSignals::readSignal);
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+TQuitSignals::~TQuitSignals()
+{
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    g_signalWriteFd = -1;
+    for (int fd : m_fds)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void TQuitSignals::readSignal()
+{
+    char byte = 0;
+    if (::read(m_fds[1], &byte, 1) == 1)
+        emit quitRequested(int(byte));
 }

@@ -73,3 +73,22 @@ private:
     QString m_key;
     QLocalServer* m_server = nullptr;
 };
+
+// Turns SIGTERM and SIGINT into a Qt signal on the user-interface thread, so
+// that the program closes exactly as when the user closes its window (the
+// pending edit stored, the layout and placement written) and ends with exit
+// code 0. One instance per process; it restores the default handlers when
+// destroyed.
+class TQuitSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TQuitSignals(QObject* parent = nullptr);
+    ~TQuitSignals() override;
+
+signals:
+    void quitRequested(int signalNumber);
+
+private:
+    void readSignal();
+    int m_fds[2] = {-1, -1};
+};
