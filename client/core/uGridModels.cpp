@@ -1,0 +1,1527 @@
+#include "uGridModels.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Larger source changes than this re-sort everything instead of moving rows one by one.
+constexpr int kIncrementalLimit = 64;
+
+bool isNumberKind(ColumnKind k) { return k == ColumnKind::Integer || k == ColumnKind::Double || k == ColumnKind::Currency; }
+bool isTextKind(ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; }
+
+// yes/no as typed: the words yes, true, no, false or a start of one, 1 or 0.
+bool readFlag(const QString& text, bool* flag)
+{
+    const QString t = text.toCaseFolded();
+    if (t == QLatin1String("1")) {
+        *flag = true;
+        return true;
+    }
+    if (t == QLatin1String("0")) {
+        *flag = false;
+        return true;
+    }
+    for (const char* word : {"yes", "true"})
+        if (QLatin1String(word).startsWith(t)) {
+            *flag = true;
+            return true;
+        }
+    for (const char* word : {"no", "false"})
+        if (QLatin1String(word).startsWith(t)) {
+            *flag = false;
+            return true;
+        }
+    return false;
+}
+
+bool readNumber(const QString& text, double* number)
+{
+    bool ok = false;
+    *number = QLocale().toDouble(text, &ok);
+    if (!ok)
+        *number = QLocale::c().toDouble(text, &ok);
+    return ok;
+}
+
+qint64 packDate(const QDate& d) { return TColumnStore::PackDateTime(QDateTime(d, QTime(0, 0))); }
+
+// A two-digit year read by the locale's short format lands in the 1900s;
+// take the century that puts it nearest to now instead.
+QDate nearCentury(const QDate& d)
+{
+    const int now = QDate::currentDate().year();
+    const int yy = d.year() % 100;
+    const int year = 2000 + yy <= now + 20 ? 2000 + yy : 1900 + yy;
+    return QDate(year, d.month(), d.day());
+}
+
+// The period a date as typed names: a year, a month or a day, as packed
+// date-times from (inclusive) to (exclusive).
+bool readPeriod(const QString& text, qint64* from, qint64* to)
+{
+    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})(?:-(\d{1,2})(?:-(\d{1,2}))?)?$)"));
+    const QRegularExpressionMatch m = iso.match(text);
+    if (m.hasMatch()) {
+        const int y = m.captured(1).toInt();
+        if (m.captured(2).isEmpty()) {
+            *from = packDate(QDate(y, 1, 1));
+            *to = packDate(QDate(y + 1, 1, 1));
+            return true;
+        }
+        const int mo = m.captured(2).toInt();
+        if (m.captured(3).isEmpty()) {
+            const QDate first(y, mo, 1);
+            if (!first.isValid())
+                return false;
+            *from = packDate(first);
+            *to = packDate(first.addMonths(1));
+            return true;
+        }
+        const QDate day(y, mo, m.captured(3).toInt());
+        if (!day.isValid())
+            return false;
+        *from = packDate(day);
+        *to = packDate(day.addDays(1));
+        return true;
+    }
+    const QLocale locale;
+    QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    QDate day;
+    if (!shortFormat.contains(QLatin1String("yyyy")))
+        day = locale.toDate(text, QString(shortFormat).replace(QLatin1String("yy"), QLatin1String("yyyy")));
+    if (!day.isValid()) {
+        day = locale.toDate(text, shortFormat);
+        if (day.isValid() && !shortFormat.contains(QLatin1String("yyyy")))
+            day = nearCentury(day);
+    }
+    if (!day.isValid())
+        return false;
+    *from = packDate(day);
+    *to = packDate(day.addDays(1));
+    return true;
+}
+
+QString opText(TGridCriterion::Op op)
+{
+    switch (op) {
+    case TGridCriterion::Equal:
+        return QStringLiteral("=");
+    case TGridCriterion::NotEqual:
+        return QStringLiteral("<>");
+    case TGridCriterion::Less:
+        return QStringLiteral("<");
+    case TGridCriterion::LessEqual:
+        return QStringLiteral("<=");
+    case TGridCriterion::Greater:
+        return QStringLiteral(">");
+    case TGridCriterion::GreaterEqual:
+        return QStringLiteral(">=");
+    default:
+        return QString();
+    }
+}
+
+bool compareMatches(TGridCriterion::Op op, int c)
+{
+    switch (op) {
+    case TGridCriterion::Equal:
+        return c == 0;
+    case TGridCriterion::NotEqual:
+        return c != 0;
+    case TGridCriterion::Less:
+        return c < 0;
+    case TGridCriterion::LessEqual:
+        return c <= 0;
+    case TGridCriterion::Greater:
+        return c > 0;
+    case TGridCriterion::GreaterEqual:
+        return c >= 0;
+    default:
+        return false;
+    }
+}
+
+template <typename T> int threeWay(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// A date-time value against the period [from, to): -1 before, 0 inside, 1 after.
+int periodCompare(qint64 packed, qint64 from, qint64 to) { return packed < from ? -1 : (packed >= to ? 1 : 0); }
+
+QCollator& textCollator()
+{
+    static QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
+
+// --- TGridCriterion ----------------------------------------------------------
+
+TGridCriterion TGridCriterion::Parse(const QString& text, ColumnKind kind)
+{
+    TGridCriterion c;
+    c.kind = kind;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return c;
+    static const struct {
+        const char* text;
+        Op op;
+    } operators[] = {{"<>", NotEqual}, {"!=", NotEqual}, {"<=", LessEqual}, {">=", GreaterEqual},
+                     {"=", Equal},     {"<", Less},      {">", Greater}};
+    Op op = None;
+    c.operand = t;
+    for (const auto& o : operators)
+        if (t.startsWith(QLatin1String(o.text))) {
+            op = o.op;
+            c.operand = t.mid(int(std::strlen(o.text))).trimmed();
+            break;
+        }
+    if (op != None && c.operand.isEmpty()) {
+        c.op = op == Equal ? Blank : (op == NotEqual ? NotBlank : None);
+        return c;
+    }
+    auto contains = [&c]() {
+        c.op = Contains;
+        c.folded = TColumnStore::FoldText(c.operand);
+        return c;
+    };
+    if (kind == ColumnKind::YesNo) {
+        c.op = (op == None || op == Equal || op == NotEqual) && readFlag(c.operand, &c.flag) ? (op == NotEqual ? NotEqual : Equal) : Never;
+        if (c.op == Never)
+            c.flag = op != None; // remembers for Describe that an operator was typed
+        c.number = op;
+        return c;
+    }
+    if (op == None)
+        return contains();
+    c.op = op;
+    if (isNumberKind(kind) && !readNumber(c.operand, &c.number)) {
+        c.op = Never;
+        c.number = op;
+    } else if (kind == ColumnKind::DateTime && !readPeriod(c.operand, &c.from, &c.to)) {
+        c.op = Never;
+        c.number = op;
+    }
+    return c;
+}
+
+QString TGridCriterion::Describe(const QString& caption) const
+{
+    const bool quoted = isTextKind(kind) || (kind != ColumnKind::YesNo && !isNumberKind(kind) && kind != ColumnKind::DateTime);
+    switch (op) {
+    case None:
+        return QString();
+    case Contains:
+        return QStringLiteral("%1 contains \"%2\"").arg(caption, operand);
+    case Blank:
+        return QStringLiteral("%1 is blank").arg(caption);
+    case NotBlank:
+        return QStringLiteral("%1 is not blank").arg(caption);
+    case Never: {
+        const QString typed = opText(Op(int(number)));
+        return QStringLiteral("%1 %2 \"%3\"").arg(caption, typed.isEmpty() ? QStringLiteral("=") : typed, operand);
+    }
+    default:
+        break;
+    }
+    QString value = operand;
+    if (kind == ColumnKind::YesNo)
+        value = flag ? QStringLiteral("Yes") : QStringLiteral("No");
+    else if (quoted)
+        value = QLatin1Char('"') + operand + QLatin1Char('"');
+    return QStringLiteral("%1 %2 %3").arg(caption, opText(op), value);
+}
+
+// --- TGridSortFilter::ShownTexts ---------------------------------------------
+
+// The folded text each row of a column shows (and for dates also the
+// yyyy-MM-dd form), for plain-text criteria on columns that are not text.
+class TGridSortFilter::ShownTexts {
+public:
+    std::vector<QByteArray> rows;
+
+    static QByteArray of(const QAbstractItemModel* model, int row, int column, ColumnKind kind)
+    {
+        const QModelIndex index = model->index(row, column);
+        QString text = model->data(index, Qt::DisplayRole).toString();
+        if (kind == ColumnKind::DateTime) {
+            const QDate date = model->data(index, Qt::EditRole).toDate();
+            if (date.isValid())
+                text += QLatin1Char('\n') + date.toString(Qt::ISODate);
+        }
+        return TColumnStore::FoldText(text);
+    }
+};
+
+// --- TGridSortFilter ---------------------------------------------------------
+
+TGridSortFilter::TGridSortFilter(QObject* parent) : QAbstractProxyModel(parent) {}
+
+TGridSortFilter::~TGridSortFilter() { qDeleteAll(m_shown); }
+
+void TGridSortFilter::setSourceModel(QAbstractItemModel* model)
+{
+    beginResetModel();
+    for (const QMetaObject::Connection& c : std::as_const(m_sourceConnections))
+        disconnect(c);
+    m_sourceConnections.clear();
+    QAbstractProxyModel::setSourceModel(model);
+    qDeleteAll(m_shown);
+    m_shown.clear();
+    m_pinned = -1;
+    if (model) {
+        m_sourceConnections << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            beginResetModel();
+            m_pinned = -1;
+        });
+        m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            qDeleteAll(m_shown);
+            m_shown.clear();
+            refresh();
+            endResetModel();
+        });
+        m_sourceConnections << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+            beginResetModel();
+            m_pinned = -1;
+        });
+        m_sourceConnections << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+            qDeleteAll(m_shown);
+            m_shown.clear();
+            refresh();
+            endResetModel();
+        });
+        m_sourceConnections << connect(model, &QAbstractItemModel::rowsInserted, this, &TGridSortFilter::onRowsInserted);
+        m_sourceConnections << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TGridSortFilter::onRowsAboutToBeRemoved);
+        m_sourceConnections << connect(model, &QAbstractItemModel::rowsRemoved, this, &TGridSortFilter::onRowsRemoved);
+        m_sourceConnections << connect(model, &QAbstractItemModel::rowsMoved, this, [this] {
+            qDeleteAll(m_shown);
+            m_shown.clear();
+            resetAll();
+        });
+        m_sourceConnections << connect(model, &QAbstractItemModel::dataChanged, this, &TGridSortFilter::onDataChanged);
+        m_sourceConnections << connect(model, &QAbstractItemModel::headerDataChanged, this, &TGridSortFilter::onHeaderDataChanged);
+        for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+            m_sourceConnections << connect(model, signal, this, [this] {
+                qDeleteAll(m_shown);
+                m_shown.clear();
+                resetAll();
+            });
+        m_sourceConnections << connect(model, &QAbstractItemModel::columnsMoved, this, [this] {
+            qDeleteAll(m_shown);
+            m_shown.clear();
+            resetAll();
+        });
+    }
+    refresh();
+    endResetModel();
+}
+
+void TGridSortFilter::SetRecordset(TDbRecordset* records)
+{
+    if (records == m_records)
+        return;
+    disconnect(m_recordsGone);
+    beginResetModel();
+    m_records = records;
+    if (records)
+        m_recordsGone = connect(records, &QObject::destroyed, this, [this] { SetRecordset(nullptr); });
+    m_pinned = -1;
+    refresh();
+    endResetModel();
+}
+
+bool TGridSortFilter::fast() const
+{
+    const QAbstractItemModel* source = sourceModel();
+    return m_records && source && m_records->Active() && source->rowCount() == m_records->RecordCount()
+        && source->columnCount() == m_records->FieldCount();
+}
+
+ColumnKind TGridSortFilter::KindOf(int column) const
+{
+    const QAbstractItemModel* source = sourceModel();
+    if (!source || column < 0 || column >= source->columnCount())
+        return ColumnKind::Unknown;
+    if (fast())
+        return m_records->Column(column).type.kind;
+    const int rows = source->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const QVariant v = source->data(source->index(r, column), Qt::EditRole);
+        if (v.isNull())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return ColumnKind::Text;
+        case QMetaType::Bool:
+            return ColumnKind::YesNo;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return ColumnKind::Integer;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return ColumnKind::Double;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            return ColumnKind::DateTime;
+        case QMetaType::QByteArray:
+            return ColumnKind::LongBinary;
+        default:
+            return ColumnKind::Unknown;
+        }
+    }
+    return ColumnKind::Unknown;
+}
+
+QVariant TGridSortFilter::sourceValue(int sourceRow, int column) const
+{
+    return sourceModel()->data(sourceModel()->index(sourceRow, column), Qt::EditRole);
+}
+
+bool TGridSortFilter::unstored(int sourceRow) const
+{
+    return fast() && m_records->Updatable() && m_records->RowId(sourceRow) < 0;
+}
+
+// --- order ---
+
+void TGridSortFilter::rebuildKeys()
+{
+    m_keys.clear();
+    m_groupKeyCount = 0;
+    const int columns = sourceModel() ? sourceModel()->columnCount() : 0;
+    QSet<int> used;
+    for (const TGridSortKey& g : std::as_const(m_groups)) {
+        if (g.column < 0 || g.column >= columns || used.contains(g.column))
+            continue;
+        used.insert(g.column);
+        m_keys.push_back({g.column, KindOf(g.column) == ColumnKind::DateTime, g.order == Qt::DescendingOrder});
+        ++m_groupKeyCount;
+    }
+    for (const TGridSortKey& s : std::as_const(m_sort)) {
+        if (s.column < 0 || s.column >= columns || used.contains(s.column))
+            continue;
+        used.insert(s.column);
+        m_keys.push_back({s.column, false, s.order == Qt::DescendingOrder});
+    }
+    // A date-time grouped by month still sorts by the whole value within its group.
+    for (int k = 0; k < m_groupKeyCount; ++k)
+        if (m_keys[k].month)
+            m_keys.push_back({m_keys[k].column, false, m_keys[k].descending});
+}
+
+qint64 TGridSortFilter::keyOf(int k, int sourceRow) const
+{
+    const Key& key = m_keys[k];
+    if (m_genericKeys.empty()) {
+        const TColumnStore* store = m_records->Store(key.column);
+        return key.month ? store->monthKey(sourceRow) : store->orderKey(sourceRow);
+    }
+    return m_genericKeys[size_t(k)][size_t(sourceRow)];
+}
+
+bool TGridSortFilter::lessRows(int a, int b) const
+{
+    for (int k = 0; k < m_keys.size(); ++k) {
+        const qint64 ka = keyOf(k, a), kb = keyOf(k, b);
+        if (ka != kb)
+            return m_keys[k].descending ? ka > kb : ka < kb;
+    }
+    return a < b;
+}
+
+// Without the fast path: every key of every row read once through data().
+void TGridSortFilter::materializeGenericKeys()
+{
+    m_genericKeys.clear();
+    const QAbstractItemModel* source = sourceModel();
+    const int n = source ? source->rowCount() : 0;
+    for (const Key& key : std::as_const(m_keys)) {
+        std::vector<qint64> keys(size_t(n), TColumnStore::NullKey);
+        std::vector<QVariant> values(static_cast<size_t>(n));
+        bool textual = false;
+        for (int r = 0; r < n; ++r) {
+            values[size_t(r)] = sourceValue(r, key.column);
+            const QVariant& v = values[size_t(r)];
+            if (v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::Double:
+            case QMetaType::Float:
+            case QMetaType::QDate:
+            case QMetaType::QDateTime:
+            case QMetaType::QByteArray:
+                break;
+            default:
+                textual = true;
+            }
+        }
+        if (textual) {
+            // Distinct texts ranked by the collator; equal ignoring case, equal key.
+            QHash<QString, int> distinct;
+            std::vector<QString> texts;
+            std::vector<int> of(size_t(n), -1);
+            for (int r = 0; r < n; ++r) {
+                if (values[size_t(r)].isNull())
+                    continue;
+                const QString t = values[size_t(r)].toString();
+                auto it = distinct.constFind(t);
+                if (it == distinct.cend()) {
+                    it = distinct.insert(t, int(texts.size()));
+                    texts.push_back(t);
+                }
+                of[size_t(r)] = it.value();
+            }
+            std::vector<QCollatorSortKey> sortKeys;
+            sortKeys.reserve(texts.size());
+            for (const QString& t : texts)
+                sortKeys.push_back(textCollator().sortKey(t));
+            std::vector<int> order(texts.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = int(i);
+            std::sort(order.begin(), order.end(), [&](int a, int b) { return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0; });
+            std::vector<qint64> rank(texts.size());
+            qint64 current = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i == 0 || sortKeys[size_t(order[i - 1])].compare(sortKeys[size_t(order[i])]) != 0)
+                    ++current;
+                rank[size_t(order[i])] = current;
+            }
+            for (int r = 0; r < n; ++r)
+                if (of[size_t(r)] >= 0)
+                    keys[size_t(r)] = rank[size_t(of[size_t(r)])];
+        } else {
+            for (int r = 0; r < n; ++r) {
+                const QVariant& v = values[size_t(r)];
+                if (v.isNull())
+                    continue;
+                qint64 k = 0;
+                switch (v.typeId()) {
+                case QMetaType::Bool:
+                    k = v.toBool() ? 1 : 0;
+                    break;
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    k = TColumnStore::DoubleOrderKey(v.toDouble());
+                    break;
+                case QMetaType::QDate:
+                case QMetaType::QDateTime: {
+                    const qint64 packed = TColumnStore::PackDateTime(v.toDateTime());
+                    k = key.month && packed != TColumnStore::NullKey ? TColumnStore::MonthOfPacked(packed) : packed;
+                    break;
+                }
+                case QMetaType::QByteArray:
+                    k = v.toByteArray().size();
+                    break;
+                default:
+                    k = std::max(v.toLongLong(), TColumnStore::OddKey + 1);
+                }
+                keys[size_t(r)] = k;
+            }
+        }
+        m_genericKeys.push_back(std::move(keys));
+    }
+}
+
+void TGridSortFilter::sortAll()
+{
+    m_order.clear();
+    const int n = sourceModel() ? sourceModel()->rowCount() : 0;
+    m_order.reserve(size_t(n));
+    if (m_keys.isEmpty()) {
+        for (int r = 0; r < n; ++r)
+            if (r != m_pinned)
+                m_order.push_back(r);
+        return;
+    }
+    // The keys copied into arrays once, the first beside its row: most
+    // comparisons end at the first key without leaving the array being sorted.
+    const int K = m_keys.size();
+    std::vector<std::vector<qint64>> keys(static_cast<size_t>(K));
+    for (int k = 0; k < K; ++k) {
+        if (!m_genericKeys.empty()) {
+            keys[size_t(k)] = m_genericKeys[size_t(k)];
+            continue;
+        }
+        keys[size_t(k)].resize(size_t(n));
+        const TColumnStore* store = m_records->Store(m_keys[k].column);
+        qint64* out = keys[size_t(k)].data();
+        if (m_keys[k].month)
+            for (int r = 0; r < n; ++r)
+                out[r] = store->monthKey(r);
+        else
+            for (int r = 0; r < n; ++r)
+                out[r] = store->orderKey(r);
+    }
+    struct Entry {
+        qint64 key;
+        int row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(n));
+    for (int r = 0; r < n; ++r)
+        if (r != m_pinned)
+            entries.push_back({keys[0][size_t(r)], r});
+    const bool firstDescending = m_keys[0].descending;
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.key != b.key)
+            return firstDescending ? a.key > b.key : a.key < b.key;
+        for (int k = 1; k < K; ++k) {
+            const qint64 ka = keys[size_t(k)][size_t(a.row)], kb = keys[size_t(k)][size_t(b.row)];
+            if (ka != kb)
+                return m_keys[k].descending ? ka > kb : ka < kb;
+        }
+        return a.row < b.row;
+    });
+    for (const Entry& e : entries)
+        m_order.push_back(e.row);
+}
+
+// --- filter ---
+
+bool TGridSortFilter::Filtering() const
+{
+    if (!m_filterActive)
+        return false;
+    for (const TGridCriterion& c : m_criteria)
+        if (c.IsSet())
+            return true;
+    return false;
+}
+
+void TGridSortFilter::prepareChecks() const
+{
+    m_checks.clear();
+    m_checkFast = fast();
+    for (auto it = m_criteria.cbegin(); it != m_criteria.cend(); ++it) {
+        Check check{it.key(), it.value(), m_checkFast ? m_records->Store(it.key()) : nullptr, {0, false}, false};
+        const TGridCriterion& c = check.criterion;
+        if (check.store && isTextKind(c.kind) && c.op >= TGridCriterion::Equal && c.op <= TGridCriterion::GreaterEqual) {
+            check.bound = check.store->textBound(c.operand);
+            check.hasBound = true;
+        }
+        m_checks.push_back(check);
+    }
+}
+
+bool TGridSortFilter::containsShown(int sourceRow, int column, const QByteArray& needle) const
+{
+    ShownTexts*& shown = m_shown[column];
+    if (!shown) {
+        shown = new ShownTexts;
+        const int n = sourceModel()->rowCount();
+        const ColumnKind kind = KindOf(column);
+        shown->rows.reserve(size_t(n));
+        for (int r = 0; r < n; ++r)
+            shown->rows.push_back(ShownTexts::of(sourceModel(), r, column, kind));
+    }
+    const QByteArray& text = shown->rows[size_t(sourceRow)];
+    return needle.isEmpty() || text.contains(needle);
+}
+
+bool TGridSortFilter::meets(int row, const Check& check) const
+{
+    const TGridCriterion& c = check.criterion;
+    const int column = check.column;
+    if (c.op == TGridCriterion::None)
+        return true;
+    if (c.op == TGridCriterion::Never)
+        return false;
+    const TColumnStore* store = check.store;
+    const bool odd = store && !store->isNull(row) && store->isOdd(row);
+    QVariant value; // read through the source when the store cannot answer
+    auto readValue = [&]() -> const QVariant& {
+        if (value.isNull())
+            value = store ? store->value(row) : sourceValue(row, column);
+        return value;
+    };
+    const bool isNull = store ? store->isNull(row) : readValue().isNull();
+
+    if (c.op == TGridCriterion::Blank || c.op == TGridCriterion::NotBlank) {
+        bool blank = isNull;
+        if (!blank && (isTextKind(c.kind) || c.kind == ColumnKind::Unknown))
+            blank = store && !odd && isTextKind(c.kind) ? store->textAt(row).isEmpty() : readValue().toString().isEmpty();
+        return (c.op == TGridCriterion::Blank) == blank;
+    }
+    if (c.kind == ColumnKind::YesNo) {
+        const bool flag = isNull ? false : (store && !odd ? store->intAt(row) != 0 : readValue().toBool());
+        return c.op == TGridCriterion::Equal ? flag == c.flag : flag != c.flag;
+    }
+    if (c.op == TGridCriterion::Contains) {
+        if (isNull)
+            return false;
+        if (store && !odd && isTextKind(c.kind))
+            return store->containsFolded(row, c.folded);
+        if (store && !odd && c.kind == ColumnKind::Integer) {
+            char digits[24];
+            const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(store->intAt(row)));
+            return memmem(digits, size_t(length), c.folded.constData(), size_t(c.folded.size())) != nullptr;
+        }
+        return containsShown(row, column, c.folded);
+    }
+    // Comparisons: an empty value is unequal to everything and in no order.
+    if (isNull)
+        return c.op == TGridCriterion::NotEqual;
+    int cmp = 0;
+    if (isNumberKind(c.kind)) {
+        double v = 0;
+        if (store && !odd)
+            v = c.kind == ColumnKind::Integer ? double(store->intAt(row)) : store->doubleAt(row);
+        else {
+            bool ok = false;
+            v = readValue().toDouble(&ok);
+            if (!ok)
+                return c.op == TGridCriterion::NotEqual;
+        }
+        cmp = threeWay(v, c.number);
+    } else if (c.kind == ColumnKind::DateTime) {
+        const qint64 packed = store && !odd ? store->intAt(row) : TColumnStore::PackDateTime(readValue().toDateTime());
+        if (packed == TColumnStore::NullKey)
+            return c.op == TGridCriterion::NotEqual;
+        cmp = periodCompare(packed, c.from, c.to);
+    } else if (check.hasBound) {
+        const TColumnStore::TextBound bound = check.bound;
+        const qint64 key = store->orderKey(row);
+        cmp = key < bound.key ? -1 : (key > bound.key || !bound.exact ? 1 : 0);
+    } else {
+        cmp = textCollator().compare(readValue().toString(), c.operand);
+    }
+    return compareMatches(c.op, cmp);
+}
+
+bool TGridSortFilter::accepts(int sourceRow) const
+{
+    if (m_checkFast && m_records->Updatable() && m_records->RowId(sourceRow) < 0)
+        return true; // a new record stays in sight until it is stored
+    for (const Check& check : m_checks)
+        if (!meets(sourceRow, check))
+            return false;
+    return true;
+}
+
+void TGridSortFilter::applyFilter()
+{
+    m_rows.clear();
+    if (!Filtering()) {
+        m_rows = m_order;
+    } else {
+        prepareChecks();
+        m_rows.reserve(m_order.size());
+        for (int r : m_order)
+            if (accepts(r))
+                m_rows.push_back(r);
+    }
+    if (m_pinned >= 0)
+        m_rows.push_back(m_pinned);
+    reindex();
+}
+
+void TGridSortFilter::reindex()
+{
+    const int n = sourceModel() ? sourceModel()->rowCount() : 0;
+    m_proxyOf.assign(size_t(n), -1);
+    for (size_t p = 0; p < m_rows.size(); ++p)
+        if (m_rows[p] >= 0 && m_rows[p] < n)
+            m_proxyOf[size_t(m_rows[p])] = int(p);
+}
+
+void TGridSortFilter::refresh()
+{
+    rebuildKeys();
+    m_genericKeys.clear();
+    if (!fast())
+        materializeGenericKeys();
+    const int n = sourceModel() ? sourceModel()->rowCount() : 0;
+    if (m_pinned >= n || (m_pinned >= 0 && (m_groupKeyCount > 0 || !unstored(m_pinned))))
+        m_pinned = -1;
+    // Criteria are read again: the column kinds may have changed with the source.
+    QMap<int, TGridCriterion> criteria;
+    for (auto it = m_filterText.cbegin(); it != m_filterText.cend(); ++it)
+        if (sourceModel() && it.key() < sourceModel()->columnCount())
+            criteria.insert(it.key(), TGridCriterion::Parse(it.value(), KindOf(it.key())));
+    m_criteria = criteria;
+    sortAll();
+    applyFilter();
+}
+
+void TGridSortFilter::refilter()
+{
+    beginResetModel();
+    applyFilter();
+    endResetModel();
+}
+
+void TGridSortFilter::resetAll()
+{
+    beginResetModel();
+    refresh();
+    endResetModel();
+}
+
+void TGridSortFilter::SetSortKeys(const QVector<TGridSortKey>& keys) { SetOrder(m_groups, keys); }
+
+void TGridSortFilter::SetGroupLevels(const QVector<TGridSortKey>& levels) { SetOrder(levels, m_sort); }
+
+void TGridSortFilter::SetOrder(const QVector<TGridSortKey>& groupLevels, const QVector<TGridSortKey>& sortKeys)
+{
+    m_groups = groupLevels;
+    m_sort = sortKeys;
+    resetAll();
+}
+
+void TGridSortFilter::sort(int column, Qt::SortOrder order)
+{
+    SetSortKeys(column < 0 ? QVector<TGridSortKey>() : QVector<TGridSortKey>{{column, order}});
+}
+
+void TGridSortFilter::SetFilterText(int column, const QString& text)
+{
+    if (column < 0)
+        return;
+    const QString old = m_filterText.value(column);
+    if (text.trimmed().isEmpty())
+        m_filterText.remove(column);
+    else
+        m_filterText.insert(column, text);
+    if (old == m_filterText.value(column))
+        return;
+    if (m_filterText.contains(column) && sourceModel() && column < sourceModel()->columnCount())
+        m_criteria.insert(column, TGridCriterion::Parse(text, KindOf(column)));
+    else
+        m_criteria.remove(column);
+    if (m_filterActive)
+        refilter();
+}
+
+void TGridSortFilter::ClearFilter()
+{
+    if (m_filterText.isEmpty())
+        return;
+    m_filterText.clear();
+    m_criteria.clear();
+    refilter();
+}
+
+void TGridSortFilter::SetFilterActive(bool active)
+{
+    if (active == m_filterActive)
+        return;
+    m_filterActive = active;
+    if (!m_criteria.isEmpty())
+        refilter();
+}
+
+QString TGridSortFilter::FilterDescription(const QVector<int>& columnOrder) const
+{
+    if (!Filtering())
+        return QString();
+    QVector<int> order = columnOrder;
+    for (auto it = m_criteria.cbegin(); it != m_criteria.cend(); ++it)
+        if (!order.contains(it.key()))
+            order.push_back(it.key());
+    QStringList parts;
+    for (int column : std::as_const(order)) {
+        const auto it = m_criteria.constFind(column);
+        if (it == m_criteria.cend() || !it->IsSet())
+            continue;
+        parts << it->Describe(headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    }
+    return parts.join(QLatin1String(" and "));
+}
+
+// --- rows ---
+
+int TGridSortFilter::SourceRow(int proxyRow) const
+{
+    return proxyRow >= 0 && proxyRow < int(m_rows.size()) ? m_rows[size_t(proxyRow)] : -1;
+}
+
+int TGridSortFilter::ProxyRow(int sourceRow) const
+{
+    return sourceRow >= 0 && sourceRow < int(m_proxyOf.size()) ? m_proxyOf[size_t(sourceRow)] : -1;
+}
+
+qint64 TGridSortFilter::GroupKey(int level, int proxyRow) const { return keyOf(level, m_rows[size_t(proxyRow)]); }
+
+QString TGridSortFilter::GroupValueText(int level, int proxyRow) const
+{
+    const Key& key = m_keys[level];
+    const int row = m_rows[size_t(proxyRow)];
+    const QVariant value = sourceValue(row, key.column);
+    if (value.isNull())
+        return QString();
+    if (key.month) {
+        const QDate date = value.toDate();
+        if (date.isValid())
+            return QLocale().standaloneMonthName(date.month()) + QLatin1Char(' ') + QString::number(date.year());
+    }
+    if (KindOf(key.column) == ColumnKind::YesNo || value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    const QString shown = sourceModel()->data(sourceModel()->index(row, key.column), Qt::DisplayRole).toString();
+    return shown.isEmpty() ? value.toString() : shown;
+}
+
+QString TGridSortFilter::GroupIdentity(int level, int proxyRow) const
+{
+    const qint64 key = GroupKey(level, proxyRow);
+    if (key == TColumnStore::NullKey)
+        return QStringLiteral("\x01");
+    const QVariant value = sourceValue(m_rows[size_t(proxyRow)], m_keys[level].column);
+    if (value.typeId() == QMetaType::QString)
+        return QLatin1Char('t') + value.toString().toCaseFolded();
+    return QLatin1Char('k') + QString::number(key);
+}
+
+// --- QAbstractProxyModel ---
+
+QModelIndex TGridSortFilter::mapToSource(const QModelIndex& proxyIndex) const
+{
+    if (!proxyIndex.isValid() || !sourceModel() || proxyIndex.row() >= int(m_rows.size()))
+        return QModelIndex();
+    return sourceModel()->index(m_rows[size_t(proxyIndex.row())], proxyIndex.column());
+}
+
+QModelIndex TGridSortFilter::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel())
+        return QModelIndex();
+    const int row = ProxyRow(sourceIndex.row());
+    return row < 0 ? QModelIndex() : createIndex(row, sourceIndex.column());
+}
+
+QModelIndex TGridSortFilter::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex TGridSortFilter::parent(const QModelIndex&) const { return QModelIndex(); }
+
+QModelIndex TGridSortFilter::sibling(int row, int column, const QModelIndex&) const { return index(row, column); }
+
+int TGridSortFilter::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+int TGridSortFilter::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+bool TGridSortFilter::hasChildren(const QModelIndex& parent) const { return !parent.isValid() && !m_rows.empty() && columnCount() > 0; }
+
+void TGridSortFilter::SetCaption(int sourceColumn, const QString& caption)
+{
+    if (m_captions.value(sourceColumn) == caption)
+        return;
+    if (caption.isEmpty())
+        m_captions.remove(sourceColumn);
+    else
+        m_captions.insert(sourceColumn, caption);
+    emit headerDataChanged(Qt::Horizontal, sourceColumn, sourceColumn);
+}
+
+QVariant TGridSortFilter::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (!sourceModel())
+        return QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (role == Qt::DisplayRole && m_captions.contains(section))
+            return m_captions.value(section);
+        return sourceModel()->headerData(section, orientation, role);
+    }
+    const int row = SourceRow(section);
+    return row < 0 ? QVariant() : sourceModel()->headerData(row, orientation, role);
+}
+
+// --- following the source ---
+
+int TGridSortFilter::sortedCount() const { return int(m_rows.size()) - (m_pinned >= 0 ? 1 : 0); }
+
+// Where sourceRow belongs among rows[0, count), leaving out rows[skip].
+int TGridSortFilter::insertPosition(const std::vector<int>& rows, int count, int sourceRow, int skip) const
+{
+    int lo = 0, hi = count - (skip >= 0 ? 1 : 0);
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const int other = rows[size_t(skip < 0 || mid < skip ? mid : mid + 1)];
+        if (lessRows(other, sourceRow))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void TGridSortFilter::onRowsInserted(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    const int count = last - first + 1;
+    for (ShownTexts* shown : std::as_const(m_shown)) {
+        const ColumnKind kind = KindOf(m_shown.key(shown));
+        std::vector<QByteArray> added;
+        for (int r = first; r <= last; ++r)
+            added.push_back(ShownTexts::of(sourceModel(), r, m_shown.key(shown), kind));
+        shown->rows.insert(shown->rows.begin() + first, added.begin(), added.end());
+    }
+    if (!fast() || count > kIncrementalLimit) {
+        resetAll();
+        return;
+    }
+    for (int& r : m_order)
+        if (r >= first)
+            r += count;
+    for (int& r : m_rows)
+        if (r >= first)
+            r += count;
+    if (m_pinned >= first)
+        m_pinned += count;
+    reindex();
+    prepareChecks();
+    for (int r = first; r <= last; ++r) {
+        if (count == 1 && m_groupKeyCount == 0 && unstored(r)) {
+            unpin();
+            const int end = int(m_rows.size());
+            beginInsertRows(QModelIndex(), end, end);
+            m_pinned = r;
+            m_rows.push_back(r);
+            reindex();
+            endInsertRows();
+            continue;
+        }
+        m_order.insert(m_order.begin() + insertPosition(m_order, int(m_order.size()), r, -1), r);
+        if (Filtering() && !accepts(r))
+            continue;
+        const int q = insertPosition(m_rows, sortedCount(), r, -1);
+        beginInsertRows(QModelIndex(), q, q);
+        m_rows.insert(m_rows.begin() + q, r);
+        reindex();
+        endInsertRows();
+    }
+}
+
+void TGridSortFilter::onRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    std::vector<int> gone;
+    for (int r = first; r <= last; ++r)
+        if (ProxyRow(r) >= 0)
+            gone.push_back(ProxyRow(r));
+    std::sort(gone.begin(), gone.end());
+    // Contiguous runs of proxy rows, last run first, so earlier positions stay valid.
+    for (int end = int(gone.size()) - 1; end >= 0;) {
+        int begin = end;
+        while (begin > 0 && gone[size_t(begin - 1)] == gone[size_t(begin)] - 1)
+            --begin;
+        beginRemoveRows(QModelIndex(), gone[size_t(begin)], gone[size_t(end)]);
+        m_rows.erase(m_rows.begin() + gone[size_t(begin)], m_rows.begin() + gone[size_t(end)] + 1);
+        if (m_pinned >= first && m_pinned <= last)
+            m_pinned = -1;
+        reindex();
+        endRemoveRows();
+        end = begin - 1;
+    }
+    if (m_pinned >= first && m_pinned <= last)
+        m_pinned = -1;
+    m_order.erase(std::remove_if(m_order.begin(), m_order.end(), [&](int r) { return r >= first && r <= last; }), m_order.end());
+}
+
+void TGridSortFilter::onRowsRemoved(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    const int count = last - first + 1;
+    for (int& r : m_order)
+        if (r > last)
+            r -= count;
+    for (int& r : m_rows)
+        if (r > last)
+            r -= count;
+    if (m_pinned > last)
+        m_pinned -= count;
+    for (ShownTexts* shown : std::as_const(m_shown))
+        if (int(shown->rows.size()) > last)
+            shown->rows.erase(shown->rows.begin() + first, shown->rows.begin() + last + 1);
+    for (std::vector<qint64>& keys : m_genericKeys)
+        if (int(keys.size()) > last)
+            keys.erase(keys.begin() + first, keys.begin() + last + 1);
+    reindex();
+}
+
+void TGridSortFilter::onDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (!topLeft.isValid() || topLeft.parent().isValid())
+        return;
+    const int first = topLeft.row(), last = bottomRight.row();
+    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
+        const ColumnKind kind = KindOf(it.key());
+        for (int r = first; r <= last && r < int(it.value()->rows.size()); ++r)
+            it.value()->rows[size_t(r)] = ShownTexts::of(sourceModel(), r, it.key(), kind);
+    }
+    if (!fast() || last - first >= kIncrementalLimit) {
+        if (!fast() && (m_keys.isEmpty() && !Filtering())) {
+            // Nothing depends on values: the rows only show new data.
+            for (int r = first; r <= last; ++r)
+                if (ProxyRow(r) >= 0)
+                    emit dataChanged(index(ProxyRow(r), topLeft.column()), index(ProxyRow(r), bottomRight.column()), roles);
+            return;
+        }
+        resetAll();
+        return;
+    }
+    for (int r = first; r <= last; ++r) {
+        if (r == m_pinned) {
+            if (!unstored(r))
+                unpin();
+            else if (ProxyRow(r) >= 0)
+                emit dataChanged(index(ProxyRow(r), topLeft.column()), index(ProxyRow(r), bottomRight.column()), roles);
+            continue;
+        }
+        repositionRow(r);
+        if (ProxyRow(r) >= 0)
+            emit dataChanged(index(ProxyRow(r), topLeft.column()), index(ProxyRow(r), bottomRight.column()), roles);
+    }
+}
+
+// A row whose values changed: to its new place, in or out of the filter.
+void TGridSortFilter::repositionRow(int r)
+{
+    const auto at = std::find(m_order.begin(), m_order.end(), r);
+    if (at != m_order.end())
+        m_order.erase(at);
+    m_order.insert(m_order.begin() + insertPosition(m_order, int(m_order.size()), r, -1), r);
+
+    prepareChecks();
+    const bool wanted = !Filtering() || accepts(r);
+    const int p = ProxyRow(r);
+    if (p >= 0 && !wanted) {
+        beginRemoveRows(QModelIndex(), p, p);
+        m_rows.erase(m_rows.begin() + p);
+        reindex();
+        endRemoveRows();
+    } else if (p >= 0) {
+        const int q = insertPosition(m_rows, sortedCount(), r, p);
+        const int dest = q >= p ? q + 1 : q; // before this row of the list as it is
+        if (dest != p && dest != p + 1) {
+            beginMoveRows(QModelIndex(), p, p, QModelIndex(), dest);
+            m_rows.erase(m_rows.begin() + p);
+            m_rows.insert(m_rows.begin() + q, r);
+            reindex();
+            endMoveRows();
+        }
+    } else if (wanted) {
+        const int q = insertPosition(m_rows, sortedCount(), r, -1);
+        beginInsertRows(QModelIndex(), q, q);
+        m_rows.insert(m_rows.begin() + q, r);
+        reindex();
+        endInsertRows();
+    }
+}
+
+// The row kept at the end takes its place among the others.
+void TGridSortFilter::unpin()
+{
+    if (m_pinned < 0)
+        return;
+    const int r = m_pinned;
+    const int p = ProxyRow(r);
+    m_pinned = -1;
+    m_order.insert(m_order.begin() + insertPosition(m_order, int(m_order.size()), r, -1), r);
+    if (p < 0)
+        return;
+    prepareChecks();
+    if (Filtering() && !accepts(r)) {
+        beginRemoveRows(QModelIndex(), p, p);
+        m_rows.erase(m_rows.begin() + p);
+        reindex();
+        endRemoveRows();
+        return;
+    }
+    const int q = insertPosition(m_rows, p, r, -1); // the sorted rows lie before it
+    if (q != p) {
+        beginMoveRows(QModelIndex(), p, p, QModelIndex(), q);
+        m_rows.erase(m_rows.begin() + p);
+        m_rows.insert(m_rows.begin() + q, r);
+        reindex();
+        endMoveRows();
+    }
+    emit dataChanged(index(ProxyRow(r), 0), index(ProxyRow(r), columnCount() - 1));
+}
+
+void TGridSortFilter::onHeaderDataChanged(Qt::Orientation orientation, int first, int last)
+{
+    if (orientation == Qt::Horizontal) {
+        emit headerDataChanged(orientation, first, last);
+        return;
+    }
+    for (int r = first; r <= last; ++r)
+        if (ProxyRow(r) >= 0)
+            emit headerDataChanged(Qt::Vertical, ProxyRow(r), ProxyRow(r));
+}
+
+// --- TGroupModel -------------------------------------------------------------
+
+TGroupModel::TGroupModel(TGridSortFilter* rows, QObject* parent) : QAbstractItemModel(parent), m_rows(rows)
+{
+    connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] {
+        rebuild();
+        endResetModel();
+    });
+    connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
+    connect(rows, &QAbstractItemModel::layoutChanged, this, [this] {
+        rebuild();
+        endResetModel();
+    });
+    // Not grouped, the records are the flat rows one to one; grouped, any
+    // change of rows rebuilds the groups.
+    connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (grouped())
+            beginResetModel();
+        else
+            beginInsertRows(QModelIndex(), first, last);
+    });
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (grouped()) {
+            rebuild();
+            endResetModel();
+        } else {
+            endInsertRows();
+        }
+    });
+    connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (grouped())
+            beginResetModel();
+        else
+            beginRemoveRows(QModelIndex(), first, last);
+    });
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (grouped()) {
+            rebuild();
+            endResetModel();
+        } else {
+            endRemoveRows();
+        }
+    });
+    connect(rows, &QAbstractItemModel::rowsAboutToBeMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int dest) {
+                if (grouped())
+                    beginResetModel();
+                else
+                    beginMoveRows(QModelIndex(), first, last, QModelIndex(), dest);
+            });
+    connect(rows, &QAbstractItemModel::rowsMoved, this, [this] {
+        if (grouped()) {
+            rebuild();
+            endResetModel();
+        } else {
+            endMoveRows();
+        }
+    });
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
+        for (int f = tl.row(); f <= br.row(); ++f)
+            emit dataChanged(recordIndex(f, ViewColumn(tl.column())), recordIndex(f, ViewColumn(br.column())), roles);
+    });
+    connect(rows, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation orientation, int first, int last) {
+        if (orientation == Qt::Horizontal) {
+            emit headerDataChanged(orientation, ViewColumn(first), ViewColumn(last));
+            return;
+        }
+        for (int f = first; f <= last; ++f)
+            if (f < m_rows->rowCount())
+                emit dataChanged(recordIndex(f, IndicatorColumn), recordIndex(f, IndicatorColumn));
+    });
+    rebuild();
+}
+
+TGroupModel::~TGroupModel() = default;
+
+void TGroupModel::rebuild()
+{
+    m_nodes.clear();
+    m_innermost.clear();
+    m_topCount = 0;
+    const int levels = m_rows->GroupLevelCount();
+    if (levels == 0)
+        return;
+    // Splits flat rows [first, last) into runs of equal keys at a level.
+    auto split = [this](int parent, int level, int first, int last) {
+        int row = 0;
+        for (int i = first; i < last;) {
+            const qint64 key = m_rows->GroupKey(level, i);
+            int j = i + 1;
+            while (j < last && m_rows->GroupKey(level, j) == key)
+                ++j;
+            m_nodes.push_back({parent, level, row++, i, j, -1, 0});
+            i = j;
+        }
+    };
+    split(-1, 0, 0, m_rows->rowCount());
+    m_topCount = int(m_nodes.size());
+    int levelBegin = 0;
+    for (int level = 1; level < levels; ++level) {
+        const int levelEnd = int(m_nodes.size());
+        for (int n = levelBegin; n < levelEnd; ++n) {
+            const int begin = int(m_nodes.size());
+            split(n, level, m_nodes[size_t(n)].first, m_nodes[size_t(n)].last);
+            m_nodes[size_t(n)].childBegin = begin;
+            m_nodes[size_t(n)].childCount = int(m_nodes.size()) - begin;
+        }
+        levelBegin = levelEnd;
+    }
+    for (int n = levelBegin; n < int(m_nodes.size()); ++n)
+        m_innermost.push_back(n);
+}
+
+int TGroupModel::nodeOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || !grouped())
+        return -1;
+    const quintptr id = index.internalId();
+    if (id == 0)
+        return index.row() < m_topCount ? index.row() : -1;
+    const Node& parent = m_nodes[size_t(id - 1)];
+    if (parent.childBegin < 0)
+        return -1; // a record of an innermost group
+    return parent.childBegin + index.row();
+}
+
+int TGroupModel::flatRowOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    const quintptr id = index.internalId();
+    if (id == 0)
+        return grouped() ? -1 : index.row();
+    const Node& parent = m_nodes[size_t(id - 1)];
+    return parent.childBegin < 0 ? parent.first + index.row() : -1;
+}
+
+QModelIndex TGroupModel::groupIndex(int node) const
+{
+    const Node& n = m_nodes[size_t(node)];
+    return createIndex(n.row, 0, quintptr(n.parent + 1));
+}
+
+int TGroupModel::innermostNodeOf(int flatRow) const
+{
+    const auto it = std::upper_bound(m_innermost.begin(), m_innermost.end(), flatRow,
+                                     [this](int row, int node) { return row < m_nodes[size_t(node)].first; });
+    return it == m_innermost.begin() ? -1 : *(it - 1);
+}
+
+QModelIndex TGroupModel::recordIndex(int flatRow, int column) const
+{
+    if (flatRow < 0 || flatRow >= m_rows->rowCount())
+        return QModelIndex();
+    if (!grouped())
+        return createIndex(flatRow, column, quintptr(0));
+    const int node = innermostNodeOf(flatRow);
+    if (node < 0)
+        return QModelIndex();
+    return createIndex(flatRow - m_nodes[size_t(node)].first, column, quintptr(node + 1));
+}
+
+bool TGroupModel::IsGroup(const QModelIndex& index) const { return nodeOf(index) >= 0; }
+
+int TGroupModel::SourceRow(const QModelIndex& index) const
+{
+    const int f = flatRowOf(index);
+    return f < 0 ? -1 : m_rows->SourceRow(f);
+}
+
+int TGroupModel::GroupCount(const QModelIndex& index) const
+{
+    const int n = nodeOf(index);
+    return n < 0 ? 0 : m_nodes[size_t(n)].last - m_nodes[size_t(n)].first;
+}
+
+int TGroupModel::GroupLevel(const QModelIndex& index) const
+{
+    const int n = nodeOf(index);
+    return n < 0 ? -1 : m_nodes[size_t(n)].level;
+}
+
+QModelIndex TGroupModel::IndexOfSourceRow(int sourceRow, int column) const
+{
+    return recordIndex(m_rows->ProxyRow(sourceRow), column);
+}
+
+QString TGroupModel::GroupText(const QModelIndex& index) const
+{
+    const int n = nodeOf(index);
+    if (n < 0)
+        return QString();
+    const Node& node = m_nodes[size_t(n)];
+    const QString caption = m_rows->headerData(m_rows->GroupColumn(node.level), Qt::Horizontal, Qt::DisplayRole).toString();
+    QString value = m_rows->GroupValueText(node.level, node.first);
+    if (value.isEmpty())
+        value = QStringLiteral("(blank)");
+    return QStringLiteral("%1: %2 (%3)").arg(caption, value).arg(node.last - node.first);
+}
+
+QString TGroupModel::pathOf(int node) const
+{
+    const Node& n = m_nodes[size_t(node)];
+    const QString own = QString::number(m_rows->GroupColumn(n.level)) + QLatin1Char(':') + m_rows->GroupIdentity(n.level, n.first);
+    return n.parent < 0 ? own : pathOf(n.parent) + QChar(0x1f) + own;
+}
+
+QString TGroupModel::GroupPath(const QModelIndex& index) const
+{
+    const int n = nodeOf(index);
+    return n < 0 ? QString() : pathOf(n);
+}
+
+void TGroupModel::SetExpanded(const QModelIndex& group, bool expanded)
+{
+    const int n = nodeOf(group);
+    if (n < 0)
+        return;
+    if (expanded)
+        m_expanded.insert(pathOf(n));
+    else
+        m_expanded.remove(pathOf(n));
+}
+
+bool TGroupModel::IsExpanded(const QModelIndex& group) const
+{
+    const int n = nodeOf(group);
+    return n >= 0 && m_expanded.contains(pathOf(n));
+}
+
+QModelIndexList TGroupModel::ExpandedGroups() const
+{
+    QModelIndexList result;
+    if (m_expanded.isEmpty())
+        return result;
+    std::vector<QString> paths(m_nodes.size());
+    std::vector<char> open(m_nodes.size(), 0);
+    for (size_t n = 0; n < m_nodes.size(); ++n) {
+        const Node& node = m_nodes[n];
+        if (node.parent >= 0 && !open[size_t(node.parent)])
+            continue;
+        const QString own = QString::number(m_rows->GroupColumn(node.level)) + QLatin1Char(':') + m_rows->GroupIdentity(node.level, node.first);
+        paths[n] = node.parent < 0 ? own : paths[size_t(node.parent)] + QChar(0x1f) + own;
+        if (m_expanded.contains(paths[n])) {
+            open[n] = 1;
+            result << groupIndex(int(n));
+        }
+    }
+    return result;
+}
+
+QModelIndex TGroupModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount(parent) || row >= rowCount(parent))
+        return QModelIndex();
+    if (!parent.isValid())
+        return createIndex(row, column, quintptr(0));
+    return createIndex(row, column, quintptr(nodeOf(parent) + 1));
+}
+
+QModelIndex TGroupModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return QModelIndex();
+    return groupIndex(int(child.internalId() - 1));
+}
+
+int TGroupModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return grouped() ? m_topCount : m_rows->rowCount();
+    if (parent.column() != 0)
+        return 0;
+    const int n = nodeOf(parent);
+    if (n < 0)
+        return 0;
+    const Node& node = m_nodes[size_t(n)];
+    return node.childBegin >= 0 ? node.childCount : node.last - node.first;
+}
+
+int TGroupModel::columnCount(const QModelIndex&) const { return m_rows->columnCount() + 1; }
+
+bool TGroupModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+QVariant TGroupModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.model() != this)
+        return QVariant();
+    const int node = nodeOf(index);
+    if (node >= 0) {
+        const Node& n = m_nodes[size_t(node)];
+        switch (role) {
+        case Qt::DisplayRole:
+            return index.column() == 0 ? QVariant(GroupText(index)) : QVariant();
+        case SourceRowRole:
+            return -1;
+        case IsGroupRole:
+            return true;
+        case GroupLevelRole:
+            return n.level;
+        case GroupCountRole:
+            return n.last - n.first;
+        default:
+            return QVariant();
+        }
+    }
+    const int f = flatRowOf(index);
+    if (f < 0)
+        return QVariant();
+    switch (role) {
+    case SourceRowRole:
+        return m_rows->SourceRow(f);
+    case IsGroupRole:
+        return false;
+    case GroupLevelRole:
+        return -1;
+    case GroupCountRole:
+        return 0;
+    default:
+        break;
+    }
+    if (index.column() == IndicatorColumn) {
+        if (role == Qt::DisplayRole)
+            return m_rows->headerData(f, Qt::Vertical, Qt::DisplayRole).toString();
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return QVariant();
+    }
+    return m_rows->data(m_rows->index(f, FlatColumn(index.column())), role);
+}
+
+Qt::ItemFlags TGroupModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return Qt::NoItemFlags;
+    if (nodeOf(index) >= 0)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+QVariant TGroupModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QVariant();
+    if (section == IndicatorColumn)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    return m_rows->headerData(FlatColumn(section), orientation, role);
+}

@@ -1,0 +1,300 @@
+#pragma once
+// The rows behind the collection view's table view: the records sorted by a
+// sequence of columns, narrowed by the filter row's criteria (TGridSortFilter,
+// a flat proxy model), and grouped into a tree of group rows with their
+// record counts (TGroupModel, on top of it).
+//
+//   source model (rows = records, e.g. TRecordModel over RecData)
+//     -> TGridSortFilter: flat, sorted, filtered
+//       -> TGroupModel: group rows (levels) over the records, indicator column
+//
+// Text compares ignoring case everywhere (sorting, grouping, filtering), in
+// the collation of the user's locale; empty values come first when ascending.
+//
+// Speed: with a recordset (SetRecordset) whose rows and columns are the
+// source's rows and columns, as TRecordModel shows them, sorting, grouping
+// and filtering read the recordset's typed column stores directly (order
+// keys, month keys, folded texts; see TColumnStore) and keep up with single
+// rows appended, stored and deleted without re-sorting everything. Without
+// one, values are read through the source's data() and every change re-sorts
+// (fine for small models).
+//
+// A record that is not stored yet (a new row being inserted) is always shown,
+// whatever the filter, and while the grid is not grouped it stays at the end
+// until it is stored; then it takes its place like any other.
+//
+// Ownership: the models never own their source. Nothing here raises.
+#include "uDbEngine.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractProxyModel>
+#include <QMap>
+#include <QSet>
+#include <QVector>
+#include <vector>
+
+struct TGridSortKey {
+    int column = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    bool operator==(const TGridSortKey& o) const { return column == o.column && order == o.order; }
+    bool operator!=(const TGridSortKey& o) const { return !(*this == o); }
+};
+
+// One cell of the filter row, read for the column's kind. What the user types:
+//
+//   text columns     plain text: rows whose text contains it, ignoring case.
+//   number columns   plain text: rows whose shown number contains it (199 finds
+//                    1990 to 1999 and 2199).
+//   date columns     plain text: rows whose shown date or whose yyyy-MM-dd form
+//                    contains it (2005 finds every date in 2005).
+//   yes/no columns   yes, no, true, false, 1, 0 or the start of one of these
+//                    words (null counts as no).
+//   any column       an operator first: = <> != < <= > >=, then a value; for
+//                    text the value compares ignoring case in sort order, for
+//                    numbers as a number, for dates as the period it names
+//                    (2005, 2005-03, 2005-03-14 or a date in the locale's
+//                    short form): "=2005" is the whole year, "<2005" before
+//                    it, ">2005" after it. "=" alone finds empty values, "<>"
+//                    alone values that are not empty.
+//
+// An operator without a value yet (while typing "<") sets no criterion; a
+// value that cannot be read for the column (">abc" on numbers) matches no row.
+struct TGridCriterion {
+    enum Op { None, Contains, Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Blank, NotBlank, Never };
+    Op op = None;
+    ColumnKind kind = ColumnKind::Unknown;
+    QString operand;   // the value as typed, trimmed
+    QByteArray folded; // Contains: operand case-folded (TColumnStore::FoldText)
+    double number = 0; // numbers
+    qint64 from = 0;   // dates: the period named, packed (TColumnStore::PackDateTime), from inclusive...
+    qint64 to = 0;     // ...to exclusive
+    bool flag = false; // yes/no
+
+    static TGridCriterion Parse(const QString& text, ColumnKind kind);
+    bool IsSet() const { return op != None; }
+    // "Title contains "star"", "Year > 1990", "Seen = Yes", "Notes is blank"
+    QString Describe(const QString& caption) const;
+};
+
+// The flat rows: sorted by group levels first (each by its order; date-time
+// columns by month), then by the sort sequence, then by record order; and,
+// while the filter is active, only the rows that meet every criterion.
+//
+// Sort, grouping and filter changes reset the model (a view then focuses a row
+// of its choice); single changed rows of the source move, appear and vanish
+// with row signals.
+class TGridSortFilter : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    explicit TGridSortFilter(QObject* parent = nullptr);
+    ~TGridSortFilter() override;
+
+    void setSourceModel(QAbstractItemModel* model) override;
+    // The fast path: records must have the source's rows and columns (as
+    // TRecordModel shows them) and outlive this model, or be reset to null.
+    void SetRecordset(TDbRecordset* records);
+    TDbRecordset* Recordset() const { return m_records; }
+
+    // Sort sequence: the first key sorts first. Columns out of range are ignored.
+    void SetSortKeys(const QVector<TGridSortKey>& keys);
+    QVector<TGridSortKey> SortKeys() const { return m_sort; }
+    // Grouping levels, outermost first; each sorts its groups by its order.
+    void SetGroupLevels(const QVector<TGridSortKey>& levels);
+    QVector<TGridSortKey> GroupLevels() const { return m_groups; }
+    // Both at once, with one re-sort.
+    void SetOrder(const QVector<TGridSortKey>& groupLevels, const QVector<TGridSortKey>& sortKeys);
+
+    // Filter row. Criteria are kept while the filter is inactive and apply
+    // again when it becomes active. Active at creation.
+    void SetFilterText(int column, const QString& text);
+    QString FilterText(int column) const { return m_filterText.value(column); }
+    QMap<int, QString> FilterTexts() const { return m_filterText; }
+    void ClearFilter();
+    void SetFilterActive(bool active);
+    bool FilterActive() const { return m_filterActive; }
+    // Active and at least one criterion set.
+    bool Filtering() const;
+    // The active filter as the filter box shows it: the criteria joined by
+    // " and ", in columnOrder (columns of the source; default: column order).
+    // Empty when nothing filters.
+    QString FilterDescription(const QVector<int>& columnOrder = {}) const;
+
+    ColumnKind KindOf(int sourceColumn) const;
+    // A column's caption in place of the source's header (empty: the source's).
+    // Group rows and the filter description use it too.
+    void SetCaption(int sourceColumn, const QString& caption);
+
+    // Rows.
+    int SourceRow(int proxyRow) const;
+    int ProxyRow(int sourceRow) const; // -1 when not shown
+    // Grouping, for TGroupModel: the key of a row at a level (equal keys, same
+    // group), the value a group row shows and a text that names the group
+    // across re-reads.
+    int GroupLevelCount() const { return m_groupKeyCount; }
+    int GroupColumn(int level) const { return m_keys[level].column; }
+    qint64 GroupKey(int level, int proxyRow) const;
+    QString GroupValueText(int level, int proxyRow) const;
+    QString GroupIdentity(int level, int proxyRow) const;
+
+    // QAbstractProxyModel
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& idx) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    struct Key {
+        int column;
+        bool month; // a date-time grouping level: by month
+        bool descending;
+    };
+    class ShownTexts;
+
+    bool fast() const;
+    qint64 keyOf(int k, int sourceRow) const;
+    bool lessRows(int a, int b) const;
+    bool unstored(int sourceRow) const;
+    // One criterion ready to test rows: its column's store (fast path) and,
+    // for text comparisons, where its operand falls among the keys.
+    struct Check {
+        int column;
+        TGridCriterion criterion;
+        const TColumnStore* store;
+        TColumnStore::TextBound bound;
+        bool hasBound;
+    };
+    bool accepts(int sourceRow) const; // by the checks prepared last
+    bool meets(int sourceRow, const Check& check) const;
+    void prepareChecks() const;
+    bool containsShown(int sourceRow, int column, const QByteArray& needle) const;
+    QVariant sourceValue(int sourceRow, int column) const;
+    void rebuildKeys();
+    void materializeGenericKeys();
+    void sortAll();
+    void applyFilter();
+    void refilter(); // the filter only, inside a reset
+    void refresh(); // keys, order, filter: the whole rebuild, inside a reset
+    void resetAll();
+    void reindex();
+    int sortedCount() const; // m_rows without the pinned row at the end
+    int insertPosition(const std::vector<int>& rows, int count, int sourceRow, int skip) const;
+    void repositionRow(int sourceRow);
+    void unpin();
+
+    void onRowsInserted(const QModelIndex& parent, int first, int last);
+    void onRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+    void onRowsRemoved(const QModelIndex& parent, int first, int last);
+    void onDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    void onHeaderDataChanged(Qt::Orientation orientation, int first, int last);
+
+    TDbRecordset* m_records = nullptr;
+    QVector<TGridSortKey> m_sort;
+    QVector<TGridSortKey> m_groups;
+    QVector<Key> m_keys; // the effective order: group levels, then the sort keys not grouped
+    int m_groupKeyCount = 0; // leading entries of m_keys that are grouping levels
+    QMap<int, QString> m_filterText;
+    QHash<int, QString> m_captions;
+    QMap<int, TGridCriterion> m_criteria; // parsed, for columns with a criterion
+    bool m_filterActive = true;
+
+    std::vector<int> m_order;   // every source row but the pinned one, sorted
+    std::vector<int> m_rows;    // proxy row -> source row (filtered m_order, pinned row last)
+    std::vector<int> m_proxyOf; // source row -> proxy row or -1
+    int m_pinned = -1;          // a new row kept at the end until stored
+    std::vector<std::vector<qint64>> m_genericKeys; // without the fast path: per key, by source row
+    mutable QHash<int, ShownTexts*> m_shown;        // folded shown texts per column, made on demand
+    mutable std::vector<Check> m_checks; // the criteria, ready for a pass over rows
+    mutable bool m_checkFast = false;    // the fast path, when the checks were prepared
+    QList<QMetaObject::Connection> m_sourceConnections;
+    QMetaObject::Connection m_recordsGone;
+};
+
+// The tree the table view shows: group rows over the sorted, filtered rows,
+// one level per grouping level, each showing "<caption>: <value> (<count>)"
+// in column 0; the records below the innermost groups (or at the top when not
+// grouped). Column 0 is the indicator column (records show the source's row
+// mark there, the vertical header of the source); column c + 1 shows column c
+// of the flat rows. Read-only.
+//
+// The model remembers which groups are expanded by their key path (the value
+// of each level), so that a view can expand them again after the rows were
+// read again or the grouping rebuilt (ExpandedGroups). Changes of the flat
+// rows pass through as row signals while not grouped; while grouped they
+// reset the model.
+class TGroupModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        SourceRowRole = Qt::UserRole + 200, // records: the source row; groups: -1
+        IsGroupRole,                        // bool
+        GroupLevelRole,                     // groups: the level from 0; records: -1
+        GroupCountRole,                     // groups: the number of records in it
+    };
+    static constexpr int IndicatorColumn = 0;
+
+    explicit TGroupModel(TGridSortFilter* rows, QObject* parent = nullptr);
+    ~TGroupModel() override;
+
+    TGridSortFilter* Rows() const { return m_rows; }
+    static int ViewColumn(int flatColumn) { return flatColumn + 1; }
+    static int FlatColumn(int viewColumn) { return viewColumn - 1; }
+
+    bool IsGroup(const QModelIndex& index) const;
+    int SourceRow(const QModelIndex& index) const; // -1 for groups and invalid indexes
+    int GroupCount(const QModelIndex& index) const;
+    int GroupLevel(const QModelIndex& index) const;
+    // The index of the record shown for a source row (column given as a view
+    // column); invalid when the record is not shown.
+    QModelIndex IndexOfSourceRow(int sourceRow, int column = 1) const;
+    // The group text: "<caption>: <value> (<count>)".
+    QString GroupText(const QModelIndex& index) const;
+    // A text naming the group by its key path; empty for records.
+    QString GroupPath(const QModelIndex& index) const;
+
+    void SetExpanded(const QModelIndex& group, bool expanded);
+    bool IsExpanded(const QModelIndex& group) const;
+    void ClearExpanded() { m_expanded.clear(); }
+    // The groups remembered as expanded whose parents are too, parents first.
+    QModelIndexList ExpandedGroups() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Node {
+        int parent;     // node index, -1 at the top
+        int level;
+        int row;        // among its parent's children
+        int first;      // flat rows [first, last)
+        int last;
+        int childBegin; // child nodes (inner levels), contiguous
+        int childCount;
+    };
+
+    bool grouped() const { return m_rows->GroupLevelCount() > 0; }
+    void rebuild();
+    int nodeOf(const QModelIndex& index) const; // group index -> node, else -1
+    int flatRowOf(const QModelIndex& index) const; // record index -> flat row, else -1
+    QModelIndex groupIndex(int node) const;
+    QModelIndex recordIndex(int flatRow, int column) const;
+    int innermostNodeOf(int flatRow) const;
+    QString pathOf(int node) const;
+
+    TGridSortFilter* m_rows;
+    std::vector<Node> m_nodes;     // by level: all of level 0, then level 1...
+    int m_topCount = 0;            // nodes of level 0
+    std::vector<int> m_innermost;  // nodes of the innermost level, in flat order
+    QSet<QString> m_expanded;
+};
