@@ -1,0 +1,1757 @@
+#include "uGridView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char* const kGroupBoxHint = "Drag a column header here to group by that column";
+const char* const kNoFilter = "(No filter)";
+
+QString schemaValueText(const QVariantMap& row, const char* key) { return row.value(QLatin1String(key)).toString(); }
+
+// s_grid_visible as stored: yes/no, or a number or text from other engines.
+bool readYesNo(const QVariant& v)
+{
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed().toLower();
+        return t == QLatin1String("yes") || t == QLatin1String("true") || t == QLatin1String("-1") || t == QLatin1String("1");
+    }
+    return v.toBool();
+}
+
+} // namespace
+
+// --- TGridHeader ------------------------------------------------------------
+
+// The arrow of a sorted column: pointing up for ascending, as users of
+// desktop grids know it (the style's names for the arrows say the opposite).
+QStyleOptionHeader::SortIndicator arrowFor(Qt::SortOrder order)
+{
+    return order == Qt::AscendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+}
+
+// The header: sections as usual, each sorted column with its arrow (and its
+// place in the sort sequence when there are several), and below the sections,
+// while it is on, the filter row, which the header makes room for.
+class TGridHeader : public QHeaderView {
+public:
+    explicit TGridHeader(TGridView* grid) : QHeaderView(Qt::Horizontal), m_grid(grid) {}
+
+    int SectionsHeight() const { return QHeaderView::sizeHint().height(); }
+    int extra = 0; // height of the filter row below the sections
+
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        s.setHeight(s.height() + extra);
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& full, int logical) const override
+    {
+        QRect rect = full;
+        rect.setHeight(SectionsHeight());
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeaderV2 opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, logical);
+        opt.rect = rect;
+        opt.textElideMode = Qt::ElideRight;
+        opt.sortIndicator = QStyleOptionHeader::None;
+        int place = -1;
+        if (const TGridView::Column* c = m_grid->columnOfSection(logical)) {
+            place = m_grid->sortIndex(c->field);
+            if (place >= 0)
+                opt.sortIndicator = arrowFor(m_grid->m_sort[place].second);
+        }
+        // Section, label and arrow drawn one by one, so that the place in a
+        // sort of several keys gets room of its own beside the arrow.
+        painter->save();
+        painter->setClipRect(rect);
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        QStyleOptionHeaderV2 label = opt;
+        label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+        QFont small = font();
+        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+        const QString number = place >= 0 && m_grid->m_sort.size() > 1 ? QString::number(place + 1) : QString();
+        const int numberWidth = number.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(number) + 2;
+        label.rect.setRight(label.rect.right() - numberWidth);
+        label.text = fontMetrics().elidedText(opt.text, Qt::ElideRight, std::max(0, label.rect.width()));
+        if (label.rect.width() > 0)
+            style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+        if (opt.sortIndicator != QStyleOptionHeader::None) {
+            QStyleOptionHeaderV2 arrow = opt;
+            arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &opt, this);
+            style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+            if (!number.isEmpty()) {
+                painter->setFont(small);
+                painter->setPen(palette().color(QPalette::ButtonText));
+                painter->drawText(QRect(arrow.rect.left() - numberWidth, rect.top(), numberWidth, rect.height()), Qt::AlignRight | Qt::AlignVCenter, number);
+            }
+        }
+        painter->restore();
+    }
+
+private:
+    TGridView* m_grid;
+};
+
+// --- TFilterRow -------------------------------------------------------------
+
+// One line edit per shown column, under its header section; typing applies
+// at once.
+class TFilterRow : public QWidget {
+public:
+    explicit TFilterRow(TGridView* grid, QWidget* parent) : QWidget(parent), m_grid(grid)
+    {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Window);
+    }
+
+    QHash<QString, QLineEdit*> editors; // by field, lower case
+
+    int rowHeight() const { return QLineEdit().sizeHint().height(); }
+
+    QLineEdit* editor(const QString& field)
+    {
+        QLineEdit*& e = editors[field.toLower()];
+        if (!e) {
+            e = new QLineEdit(this);
+            e->setFrame(true);
+            e->setClearButtonEnabled(false);
+            QObject::connect(e, &QLineEdit::textEdited, m_grid, [this, field](const QString& text) { m_grid->SetFilterText(field, text); });
+        }
+        return e;
+    }
+
+    void reposition()
+    {
+        QHeaderView* header = m_grid->m_header;
+        if (isHidden())
+            return;
+        setGeometry(0, header->height() - height(), header->width(), height());
+        for (auto it = editors.begin(); it != editors.end(); ++it) {
+            const int i = m_grid->indexOf(it.key());
+            const TGridView::Column* c = i < 0 ? nullptr : &m_grid->m_columns[i];
+            const int logical = c && c->modelColumn >= 0 ? TGroupModel::ViewColumn(c->modelColumn) : -1;
+            if (logical < 0 || logical >= header->count() || header->isSectionHidden(logical)) {
+                it.value()->hide();
+                continue;
+            }
+            it.value()->setGeometry(header->sectionViewportPosition(logical), 0, header->sectionSize(logical), height());
+            it.value()->show();
+        }
+    }
+
+private:
+    TGridView* m_grid;
+};
+
+// --- TGridTree --------------------------------------------------------------
+
+// The rows: group rows drawn across the whole width, the text for an empty
+// grid, and the mouse wheel moving the focus.
+class TGridTree : public QTreeView {
+public:
+    explicit TGridTree(TGridView* grid) : QTreeView(grid), m_grid(grid) {}
+
+    QString emptyText;
+    void relayout() { updateGeometries(); }
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const TGroupModel* groups = m_grid->m_groupModel;
+        if (!groups->IsGroup(index)) {
+            QTreeView::drawRow(painter, option, index);
+            return;
+        }
+        const int level = groups->GroupLevel(index);
+        const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+        const QRect row = option.rect;
+        painter->save();
+        painter->fillRect(row, selected ? palette().brush(QPalette::Highlight) : palette().brush(QPalette::AlternateBase));
+        const int left = header()->sectionViewportPosition(TGroupModel::IndicatorColumn);
+        drawBranches(painter, QRect(left, row.top(), indentation() * (level + 1), row.height()), index);
+        QFont bold = font();
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect text(left + indentation() * (level + 1) + 4, row.top(), row.right() - left - indentation() * (level + 1) - 4, row.height());
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, groups->GroupText(index));
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawLine(row.bottomLeft(), row.bottomRight());
+        if (currentIndex().isValid() && currentIndex().row() == index.row() && currentIndex().parent() == index.parent() && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = row.adjusted(0, 0, -1, -1);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+        }
+        painter->restore();
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTreeView::paintEvent(event);
+        if (!model() || model()->rowCount() > 0 || emptyText.isEmpty())
+            return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyText);
+    }
+
+    // One notch moves the focus one row instead of scrolling.
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const int delta = event->angleDelta().y();
+        if (delta == 0) {
+            QTreeView::wheelEvent(event);
+            return;
+        }
+        if ((m_wheel > 0) != (delta > 0))
+            m_wheel = 0;
+        m_wheel += delta;
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        while (std::abs(m_wheel) >= 120) {
+            m_grid->WheelStep(m_wheel < 0, shift);
+            m_wheel += m_wheel < 0 ? 120 : -120;
+        }
+        event->accept();
+    }
+
+    void updateGeometries() override
+    {
+        QTreeView::updateGeometries();
+        m_grid->m_filterRow->reposition();
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTreeView::scrollContentsBy(dx, dy);
+        if (dx)
+            m_grid->m_filterRow->reposition();
+    }
+
+private:
+    TGridView* m_grid;
+    int m_wheel = 0;
+};
+
+// --- TGroupByBox ------------------------------------------------------------
+
+// The group-by box: a chip per grouping level, left to right. A header
+// section dropped on it groups by that column; a chip dragged along the box
+// changes its level, dragged out of it ungroups; a click on a chip reverses
+// that level's order.
+class TGroupByBox : public QWidget {
+public:
+    explicit TGroupByBox(TGridView* grid) : QWidget(grid), m_grid(grid)
+    {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Dark);
+        setMinimumHeight(sizeHint().height());
+    }
+
+    int dropX = -1; // where a header section being dragged would go; -1: none
+
+    QSize sizeHint() const override { return QSize(200, fontMetrics().height() * 2 + 12); }
+
+    QVector<QRect> chipRects() const
+    {
+        QVector<QRect> rects;
+        const QFontMetrics fm = fontMetrics();
+        int x = 8;
+        const int h = fm.height() + 8;
+        for (const QString& field : m_grid->m_groups) {
+            const int w = fm.horizontalAdvance(m_grid->ColumnCaption(field)) + 34;
+            rects << QRect(x, (height() - h) / 2, w, h);
+            x += w + 10;
+        }
+        return rects;
+    }
+
+    // The level a drop at x takes.
+    int levelAt(int x) const
+    {
+        const QVector<QRect> rects = chipRects();
+        for (int i = 0; i < rects.size(); ++i)
+            if (x < rects[i].center().x())
+                return i;
+        return rects.size();
+    }
+
+    void setDropX(int x)
+    {
+        if (x != dropX) {
+            dropX = x;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QVector<QRect> rects = chipRects();
+        if (rects.isEmpty()) {
+            painter.setPen(palette().color(QPalette::BrightText));
+            painter.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(kGroupBoxHint));
+        }
+        for (int i = 0; i < rects.size(); ++i) {
+            const QString field = m_grid->m_groups[i];
+            QStyleOptionHeader opt;
+            opt.initFrom(this);
+            opt.state |= QStyle::State_Horizontal | QStyle::State_Raised;
+            opt.orientation = Qt::Horizontal;
+            opt.rect = rects[i];
+            opt.text = m_grid->ColumnCaption(field);
+            opt.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+            opt.position = QStyleOptionHeader::OnlyOneSection;
+            opt.sortIndicator = arrowFor(m_grid->groupOrder(field));
+            if (i == m_pressed && m_dragging)
+                opt.state |= QStyle::State_Sunken;
+            style()->drawControl(QStyle::CE_Header, &opt, &painter, this);
+            if (i > 0) {
+                painter.setPen(palette().color(QPalette::BrightText));
+                const int y = rects[i].center().y();
+                painter.drawLine(rects[i - 1].right() + 1, y, rects[i].left() - 1, y);
+            }
+        }
+        if (dropX >= 0) {
+            // Where the dragged column would land.
+            const int level = levelAt(dropX);
+            const int x = level < rects.size() ? rects[level].left() - 5 : (rects.isEmpty() ? 8 : rects.last().right() + 5);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+            painter.drawLine(x, 4, x, height() - 4);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = -1;
+        m_dragging = false;
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QVector<QRect> rects = chipRects();
+        for (int i = 0; i < rects.size(); ++i)
+            if (rects[i].contains(event->position().toPoint()))
+                m_pressed = i;
+        m_pressPos = event->position().toPoint();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_pressed < 0)
+            return;
+        if (!m_dragging && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+            m_dragging = true;
+        if (m_dragging)
+            setDropX(rect().contains(event->position().toPoint()) ? event->position().toPoint().x() : -1);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const int pressed = m_pressed;
+        const bool dragging = m_dragging;
+        m_pressed = -1;
+        m_dragging = false;
+        setDropX(-1);
+        if (pressed < 0 || pressed >= m_grid->m_groups.size() || event->button() != Qt::LeftButton)
+            return;
+        const QString field = m_grid->m_groups[pressed];
+        const QPoint pos = event->position().toPoint();
+        if (!dragging) {
+            m_grid->SortBy(field, m_grid->groupOrder(field) == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder, true);
+            return;
+        }
+        if (rect().contains(pos)) {
+            int level = levelAt(pos.x());
+            if (level > pressed)
+                --level;
+            m_grid->GroupBy(field, level);
+            return;
+        }
+        // Out of the box: ungrouped, shown again where it was dropped on the header.
+        QHeaderView* header = m_grid->m_header;
+        const QPoint onHeader = header->viewport()->mapFromGlobal(event->globalPosition().toPoint());
+        int position = -1;
+        if (header->viewport()->rect().contains(onHeader)) {
+            const int logical = header->logicalIndexAt(onHeader.x());
+            if (const TGridView::Column* c = m_grid->columnOfSection(logical))
+                position = m_grid->indexOf(c->field);
+        }
+        m_grid->Ungroup(field, position);
+    }
+
+private:
+    TGridView* m_grid;
+    int m_pressed = -1;
+    bool m_dragging = false;
+    QPoint m_pressPos;
+};
+
+// --- TGridView --------------------------------------------------------------
+
+TGridView::TGridView(QWidget* parent) : QWidget(parent)
+{
+    m_rows = new TGridSortFilter(this);
+    m_rows->SetFilterActive(false);
+    m_groupModel = new TGroupModel(m_rows, this);
+
+    m_groupBox = new TGroupByBox(this);
+    m_view = new TGridTree(this);
+    m_header = new TGridHeader(this);
+    m_view->setHeader(m_header);
+    m_filterRow = new TFilterRow(this, m_header);
+    m_filterRow->hide();
+
+    m_filterBox = new QFrame(this);
+    static_cast<QFrame*>(m_filterBox)->setFrameShape(QFrame::StyledPanel);
+    auto* boxLayout = new QHBoxLayout(m_filterBox);
+    boxLayout->setContentsMargins(4, 2, 4, 2);
+    auto* clear = new QToolButton(m_filterBox);
+    clear->setText(QStringLiteral("\u2715"));
+    clear->setAutoRaise(true);
+    clear->setToolTip(tr("Clear the filter"));
+    m_filterBoxText = new QLabel(m_filterBox);
+    m_filterBoxText->setTextFormat(Qt::PlainText);
+    boxLayout->addWidget(clear);
+    boxLayout->addWidget(m_filterBoxText, 1);
+    m_filterBox->hide();
+    connect(clear, &QToolButton::clicked, this, [this] {
+        for (QLineEdit* e : std::as_const(m_filterRow->editors))
+            e->clear();
+        m_rows->ClearFilter();
+        updateFilterBox();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_groupBox);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_filterBox);
+
+    // Told before the view that rows change, and after it that they did, so
+    // that focus moves the view makes meanwhile are not taken for the user's.
+    connect(m_groupModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_changing = true; });
+    connect(m_groupModel, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { m_changing = true; });
+    connect(m_groupModel, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { m_changing = true; });
+    connect(m_groupModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_changing = true; });
+    connect(m_groupModel, &QAbstractItemModel::rowsAboutToBeMoved, this, [this] { m_changing = true; });
+
+    m_view->setModel(m_groupModel);
+    m_view->setUniformRowHeights(true);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setRootIsDecorated(false);
+    m_view->setItemsExpandable(true);
+    m_view->setExpandsOnDoubleClick(true);
+    m_view->setSortingEnabled(false);
+    m_view->setAlternatingRowColors(false);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    m_header->setSectionsMovable(true);
+    m_header->setFirstSectionMovable(false);
+    m_header->setSectionsClickable(true);
+    m_header->setSortIndicatorShown(false);
+    m_header->setStretchLastSection(false);
+    m_header->setHighlightSections(false);
+    m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_header->viewport()->installEventFilter(this);
+
+    connect(m_groupModel, &QAbstractItemModel::modelReset, this, [this] { afterModelChange(); });
+    connect(m_groupModel, &QAbstractItemModel::layoutChanged, this, [this] { afterModelChange(); });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_groupModel, signal, this, [this] { afterModelChange(); });
+    connect(m_groupModel, &QAbstractItemModel::rowsMoved, this, [this] { afterModelChange(); });
+
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { onCurrentChanged(current); });
+    connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex& index) { m_groupModel->SetExpanded(index, true); });
+    connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        m_groupModel->SetExpanded(index, false);
+        // A focused record inside the collapsed group hands the focus to the group.
+        for (QModelIndex p = m_view->currentIndex().parent(); p.isValid(); p = p.parent())
+            if (p == index.siblingAtColumn(0)) {
+                focusIndex(index.siblingAtColumn(focusColumn()));
+                break;
+            }
+    });
+
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) { headerClicked(logical); });
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] { readColumnOrder(); });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!m_applying && size > 0)
+            if (const Column* c = columnOfSection(logical); c && shown(*c))
+                m_columns[indexOf(c->field)].width = size;
+        m_filterRow->reposition();
+    });
+    connect(m_header, &QHeaderView::geometriesChanged, this, [this] { m_filterRow->reposition(); });
+    connect(m_header, &QHeaderView::sectionCountChanged, this, [this] {
+        if (m_boundColumnCount != m_groupModel->columnCount())
+            QTimer::singleShot(0, this, [this] {
+                if (m_boundColumnCount != m_groupModel->columnCount()) {
+                    bindColumns();
+                    applyColumns();
+                    applyOrder();
+                }
+            });
+    });
+
+    // The column chooser in the header's corner, over the indicator column.
+    m_columnButton = new QToolButton(m_header);
+    m_columnButton->setAutoRaise(true);
+    m_columnButton->setText(QStringLiteral("\u2630"));
+    m_columnButton->setToolTip(tr("Show or hide columns"));
+    m_columnButton->setPopupMode(QToolButton::InstantPopup);
+    m_columnButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    m_columnMenu = new QMenu(m_columnButton);
+    m_columnButton->setMenu(m_columnMenu);
+    connect(m_columnMenu, &QMenu::aboutToShow, this, [this] { updateColumnMenu(); });
+    connect(m_header, &QHeaderView::geometriesChanged, this, [this] {
+        m_columnButton->setGeometry(m_header->sectionViewportPosition(TGroupModel::IndicatorColumn), 0,
+                                    std::max(16, m_header->sectionSize(TGroupModel::IndicatorColumn)), m_header->SectionsHeight());
+    });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical) {
+        if (logical == TGroupModel::IndicatorColumn)
+            m_columnButton->setGeometry(m_header->sectionViewportPosition(logical), 0, std::max(16, m_header->sectionSize(logical)),
+                                        m_header->SectionsHeight());
+    });
+
+    // GridMenu with its single item.
+    m_gridMenu = new QMenu(this);
+    m_gridMenu->setObjectName(QStringLiteral("GridMenu"));
+    m_ungroup = new QAction(tr("Ungroup"), this);
+    m_ungroup->setObjectName(QStringLiteral("aGridUngroup"));
+    m_ungroup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    m_ungroup->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_ungroup);
+    m_gridMenu->addAction(m_ungroup);
+    connect(m_ungroup, &QAction::triggered, this, [this] {
+        if (IsGrouped())
+            UngroupAll();
+    });
+    connect(m_gridMenu, &QMenu::aboutToShow, this, [this] { m_ungroup->setEnabled(IsGrouped()); });
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_gridMenu->popup(m_view->viewport()->mapToGlobal(pos)); });
+
+    applyIndicatorWidth();
+}
+
+TGridView::~TGridView()
+{
+    // The tree, its header and the filter row call back into this view while
+    // they go; they go first, while everything they reach is still here.
+    m_header->viewport()->removeEventFilter(this);
+    disconnect(m_groupModel, nullptr, this, nullptr);
+    delete m_view;
+}
+
+void TGridView::SetSource(QAbstractItemModel* source, TDbRecordset* records)
+{
+    m_source = source;
+    m_records = records;
+    m_rows->setSourceModel(source);
+    m_rows->SetRecordset(records);
+    bindColumns();
+    applyColumns();
+    applyOrder();
+}
+
+QTreeView* TGridView::View() const { return m_view; }
+QHeaderView* TGridView::Header() const { return m_header; }
+QWidget* TGridView::GroupByBox() const { return m_groupBox; }
+QWidget* TGridView::FilterRow() const { return m_filterRow; }
+QWidget* TGridView::FilterBox() const { return m_filterBox; }
+
+QLineEdit* TGridView::FilterEditor(const QString& field) const { return m_filterRow->editors.value(field.toLower()); }
+
+void TGridView::SetEmptyText(const QString& text)
+{
+    m_view->emptyText = text;
+    m_view->viewport()->update();
+}
+
+QString TGridView::EmptyText() const { return m_view->emptyText; }
+
+// --- columns ---
+
+int TGridView::indexOf(const QString& field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const TGridView::Column* TGridView::columnOfSection(int logical) const
+{
+    if (logical <= TGroupModel::IndicatorColumn)
+        return nullptr;
+    const int modelColumn = TGroupModel::FlatColumn(logical);
+    for (const Column& c : m_columns)
+        if (c.modelColumn == modelColumn)
+            return &c;
+    return nullptr;
+}
+
+bool TGridView::shown(const Column& c) const { return c.visible && !m_groups.contains(c.field, Qt::CaseInsensitive); }
+
+int TGridView::sortIndex(const QString& field) const
+{
+    for (int i = 0; i < m_sort.size(); ++i)
+        if (m_sort[i].first.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Qt::SortOrder TGridView::groupOrder(const QString& field) const
+{
+    const int i = sortIndex(field);
+    return i < 0 ? Qt::AscendingOrder : m_sort[i].second;
+}
+
+QStringList TGridView::ColumnFields() const
+{
+    QStringList fields;
+    for (const Column& c : m_columns)
+        fields << c.field;
+    return fields;
+}
+
+QString TGridView::ColumnCaption(const QString& field) const
+{
+    const int i = indexOf(field);
+    return i < 0 ? field : m_columns[i].caption;
+}
+
+QString TGridView::ColumnAltCaption(const QString& field) const
+{
+    const int i = indexOf(field);
+    return i < 0 ? QString() : m_columns[i].altCaption;
+}
+
+bool TGridView::HasGridColumn(const QString& fieldType)
+{
+    return fieldType.compare(QLatin1String("Image"), Qt::CaseInsensitive) != 0
+        && fieldType.compare(QLatin1String("LongText"), Qt::CaseInsensitive) != 0;
+}
+
+bool TGridView::ShiftHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
+
+void TGridView::BeginColumns()
+{
+    setUpdatesEnabled(false);
+    m_header->setStretchLastSection(false);
+    m_columns.clear();
+    m_sort.clear();
+    m_groups.clear();
+}
+
+void TGridView::AddColumn(const TGridColumnDef& def)
+{
+    Column c;
+    c.field = def.field;
+    c.caption = def.caption.isEmpty() ? def.field : def.caption;
+    c.altCaption = def.altCaption;
+    c.visible = readYesNo(def.visible);
+    if (!def.width.isNull()) {
+        const int w = def.width.toInt();
+        c.width = w <= 0 ? DefaultWidth : std::max(w, MinimumWidth);
+    }
+    m_columns.push_back(c);
+    // Sort keys and grouping levels go in as the stored value says, each at
+    // its place (or the end, when the place lies past it), in editor order.
+    if (!def.sort.isNull()) {
+        const int v = def.sort.toInt();
+        const int place = std::abs(v) - 1;
+        if (place >= 0 && sortIndex(c.field) < 0) {
+            const auto order = v > 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
+            m_sort.insert(std::min(place, int(m_sort.size())), {c.field, order});
+        }
+    }
+    if (!def.group.isNull()) {
+        const int level = def.group.toInt();
+        if (level >= 0 && !m_groups.contains(c.field, Qt::CaseInsensitive))
+            m_groups.insert(std::min(level, int(m_groups.size())), c.field);
+    }
+}
+
+bool TGridView::AddSchemaColumn(const QString& field, const QString& caption, const QString& heading, const QVariantMap& row)
+{
+    if (!HasGridColumn(schemaValueText(row, "s_type")))
+        return false;
+    TGridColumnDef def;
+    def.field = field;
+    def.caption = caption;
+    if (!heading.isEmpty())
+        def.altCaption = heading + QStringLiteral(": ") + caption;
+    def.visible = row.value(QStringLiteral("s_grid_visible"));
+    def.group = row.value(QStringLiteral("s_grid_group"));
+    def.width = row.value(QStringLiteral("s_grid_width"));
+    def.sort = row.value(QStringLiteral("s_grid_sort"));
+    AddColumn(def);
+    return true;
+}
+
+void TGridView::MoveColumn(const QString& field, int position)
+{
+    const int from = indexOf(field);
+    if (from < 0)
+        return;
+    const int to = std::clamp(position, 0, int(m_columns.size()) - 1);
+    if (from == to)
+        return;
+    const Column c = m_columns.takeAt(from);
+    m_columns.insert(to, c);
+    if (!m_applying && updatesEnabled())
+        applyColumns();
+}
+
+void TGridView::ApplyStoredPositions(const TDbConnection& conn, const QString& moduleId)
+{
+    TDbReader reader(conn, QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ORDER BY s_grid_pos, s_ctl_pos").arg(moduleId));
+    while (reader.Next()) {
+        const QString field = reader.Text(QStringLiteral("s_field"));
+        if (indexOf(field) >= 0)
+            MoveColumn(field, reader.Value(QStringLiteral("s_grid_pos")).toInt());
+    }
+}
+
+void TGridView::EndColumns()
+{
+    bindColumns();
+    applyColumns();
+    applyOrder();
+    setUpdatesEnabled(true);
+}
+
+// Ties the columns to the source's columns by field name.
+void TGridView::bindColumns()
+{
+    const QAbstractItemModel* source = m_source;
+    for (Column& c : m_columns) {
+        c.modelColumn = -1;
+        if (!source)
+            continue;
+        if (m_records && m_records->Active() && source->columnCount() == m_records->FieldCount()) {
+            c.modelColumn = m_records->FieldIndex(c.field);
+            continue;
+        }
+        for (int col = 0; col < source->columnCount(); ++col) {
+            QVariant name = source->headerData(col, Qt::Horizontal, Qt::UserRole + 1); // TRecordModel::FieldNameRole
+            if (name.isNull())
+                name = source->headerData(col, Qt::Horizontal, Qt::DisplayRole);
+            if (name.toString().compare(c.field, Qt::CaseInsensitive) == 0) {
+                c.modelColumn = col;
+                break;
+            }
+        }
+    }
+    m_boundColumnCount = m_groupModel->columnCount();
+}
+
+void TGridView::applyIndicatorWidth()
+{
+    const bool grouped = m_rows->GroupLevelCount() > 0;
+    m_view->setRootIsDecorated(grouped);
+    const int width = 18 + (grouped ? m_view->indentation() * (m_rows->GroupLevelCount() + 1) : 0);
+    if (m_header->count() > 0) {
+        m_header->setSectionResizeMode(TGroupModel::IndicatorColumn, QHeaderView::Fixed);
+        m_header->resizeSection(TGroupModel::IndicatorColumn, width);
+    }
+}
+
+// Puts the columns on the header: the indicator first, then the columns in
+// position order, shown or hidden, at their widths; other record columns hidden.
+void TGridView::applyColumns()
+{
+    const int sections = m_header->count();
+    if (sections == 0)
+        return;
+    m_applying = true;
+    QSet<int> used;
+    int visual = 1;
+    for (const Column& c : std::as_const(m_columns)) {
+        if (c.modelColumn < 0)
+            continue;
+        const int logical = TGroupModel::ViewColumn(c.modelColumn);
+        if (logical >= sections || used.contains(logical))
+            continue;
+        used.insert(logical);
+        m_header->moveSection(m_header->visualIndex(logical), visual++);
+        m_header->setSectionHidden(logical, !shown(c));
+        m_header->resizeSection(logical, c.width);
+        m_rows->SetCaption(c.modelColumn, c.caption);
+    }
+    for (int logical = 1; logical < sections; ++logical)
+        if (!used.contains(logical))
+            m_header->setSectionHidden(logical, true);
+    m_header->setSectionHidden(TGroupModel::IndicatorColumn, false);
+    applyIndicatorWidth();
+    m_applying = false;
+
+    // A filter editor for every column that can show.
+    for (const Column& c : std::as_const(m_columns))
+        if (c.modelColumn >= 0)
+            m_filterRow->editor(c.field);
+    m_filterRow->reposition();
+    m_header->viewport()->update();
+}
+
+// The user moved a section: the columns take the header's order.
+void TGridView::readColumnOrder()
+{
+    if (m_applying)
+        return;
+    QVector<int> places;
+    QVector<Column> bound;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].modelColumn >= 0 && TGroupModel::ViewColumn(m_columns[i].modelColumn) < m_header->count()) {
+            places << i;
+            bound << m_columns[i];
+        }
+    std::stable_sort(bound.begin(), bound.end(), [this](const Column& a, const Column& b) {
+        return m_header->visualIndex(TGroupModel::ViewColumn(a.modelColumn)) < m_header->visualIndex(TGroupModel::ViewColumn(b.modelColumn));
+    });
+    for (int k = 0; k < places.size(); ++k)
+        m_columns[places[k]] = bound[k];
+    m_filterRow->reposition();
+}
+
+void TGridView::applyOrder()
+{
+    QVector<TGridSortKey> groups, sorts;
+    for (const QString& field : std::as_const(m_groups)) {
+        const int i = indexOf(field);
+        if (i >= 0 && m_columns[i].modelColumn >= 0)
+            groups.push_back({m_columns[i].modelColumn, groupOrder(field)});
+    }
+    for (const auto& [field, order] : std::as_const(m_sort)) {
+        const int i = indexOf(field);
+        if (i >= 0 && m_columns[i].modelColumn >= 0)
+            sorts.push_back({m_columns[i].modelColumn, order});
+    }
+    if (groups != m_rows->GroupLevels() || sorts != m_rows->SortKeys())
+        m_rows->SetOrder(groups, sorts);
+    m_header->viewport()->update();
+    m_groupBox->update();
+}
+
+bool TGridView::IsColumnVisible(const QString& field) const
+{
+    const int i = indexOf(field);
+    return i >= 0 && m_columns[i].visible;
+}
+
+void TGridView::SetColumnVisible(const QString& field, bool visible)
+{
+    const int i = indexOf(field);
+    if (i < 0 || m_columns[i].visible == visible)
+        return;
+    m_columns[i].visible = visible;
+    applyColumns();
+}
+
+int TGridView::ColumnWidth(const QString& field) const
+{
+    const int i = indexOf(field);
+    return i < 0 ? 0 : m_columns[i].width;
+}
+
+void TGridView::SetColumnWidth(const QString& field, int width)
+{
+    const int i = indexOf(field);
+    if (i < 0)
+        return;
+    m_columns[i].width = width <= 0 ? DefaultWidth : std::max(width, MinimumWidth);
+    applyColumns();
+}
+
+void TGridView::updateColumnMenu()
+{
+    m_columnMenu->clear();
+    for (const Column& c : std::as_const(m_columns)) {
+        if (c.modelColumn < 0)
+            continue;
+        QAction* a = m_columnMenu->addAction(c.altCaption.isEmpty() ? c.caption : c.altCaption);
+        a->setCheckable(true);
+        a->setChecked(c.visible);
+        a->setEnabled(!m_groups.contains(c.field, Qt::CaseInsensitive));
+        const QString field = c.field;
+        connect(a, &QAction::toggled, this, [this, field](bool on) { SetColumnVisible(field, on); });
+    }
+}
+
+// --- layout ---
+
+QVector<TGridColumnLayout> TGridView::Layout() const
+{
+    QVector<TGridColumnLayout> out;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const Column& c = m_columns[i];
+        TGridColumnLayout l;
+        l.field = c.field;
+        l.visible = c.visible;
+        l.position = i;
+        for (int g = 0; g < m_groups.size(); ++g)
+            if (m_groups[g].compare(c.field, Qt::CaseInsensitive) == 0)
+                l.group = g;
+        l.width = c.width;
+        const int s = sortIndex(c.field);
+        if (s >= 0)
+            l.sort = m_sort[s].second == Qt::AscendingOrder ? s + 1 : -(s + 1);
+        out << l;
+    }
+    return out;
+}
+
+void TGridView::SaveLayout(TDbConnection& conn, const QString& moduleId) const
+{
+    Q_ASSERT_X(!moduleId.isEmpty(), "TGridView::SaveLayout", "the view was never loaded");
+    if (moduleId.isEmpty())
+        throw Exception("The grid layout cannot be saved: no collection type is loaded.");
+    const QVector<TGridColumnLayout> layout = Layout();
+    TDbRecordset schema(conn);
+    schema.Open(QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ").arg(moduleId));
+    const int fieldColumn = schema.CheckedFieldIndex(QStringLiteral("s_field"));
+    for (int row = 0; row < schema.RecordCount(); ++row) {
+        schema.SetRecNo(row);
+        const QString field = schema.Value(row, fieldColumn).toString();
+        const auto it = std::find_if(layout.begin(), layout.end(),
+                                     [&field](const TGridColumnLayout& l) { return l.field.compare(field, Qt::CaseInsensitive) == 0; });
+        if (it == layout.end())
+            continue;
+        schema.Edit();
+        schema.SetFieldValue(QStringLiteral("s_grid_visible"), it->visible);
+        schema.SetFieldValue(QStringLiteral("s_grid_pos"), it->position);
+        schema.SetFieldValue(QStringLiteral("s_grid_group"), it->group);
+        schema.SetFieldValue(QStringLiteral("s_grid_width"), it->width);
+        schema.SetFieldValue(QStringLiteral("s_grid_sort"), it->sort);
+        schema.Post();
+    }
+    schema.Close();
+}
+
+QStringList TGridView::BuildExportQuery(const QString& moduleId) const
+{
+    QStringList select, order;
+    for (const Column& c : m_columns)
+        if (shown(c))
+            select << QLatin1Char('[') + c.field + QLatin1Char(']');
+    for (const auto& [field, direction] : m_sort)
+        order << QLatin1Char('[') + field + QLatin1Char(']') + (direction == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
+    QStringList lines{QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM personal_") + moduleId};
+    if (!order.isEmpty())
+        lines << QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", "));
+    return lines;
+}
+
+// --- sorting and grouping ---
+
+void TGridView::SortBy(const QString& field, Qt::SortOrder order, bool add)
+{
+    const int i = indexOf(field);
+    if (i < 0)
+        return;
+    const QString name = m_columns[i].field;
+    if (add) {
+        const int s = sortIndex(name);
+        if (s >= 0)
+            m_sort[s].second = order;
+        else
+            m_sort.push_back({name, order});
+    } else {
+        // Alone among the columns not grouped; grouped columns keep their order.
+        QVector<QPair<QString, Qt::SortOrder>> kept;
+        for (const auto& key : std::as_const(m_sort))
+            if (m_groups.contains(key.first, Qt::CaseInsensitive) && key.first.compare(name, Qt::CaseInsensitive) != 0)
+                kept.push_back(key);
+        kept.push_back({name, order});
+        m_sort = kept;
+    }
+    applyOrder();
+    focusFirstRow();
+}
+
+void TGridView::SetSortSequence(const QVector<QPair<QString, Qt::SortOrder>>& sequence)
+{
+    m_sort.clear();
+    for (const auto& [field, order] : sequence) {
+        const int i = indexOf(field);
+        if (i >= 0 && sortIndex(field) < 0)
+            m_sort.push_back({m_columns[i].field, order});
+    }
+    applyOrder();
+    focusFirstRow();
+}
+
+void TGridView::ToggleSort(const QString& field, bool add)
+{
+    const int s = sortIndex(field);
+    int ungroupedKeys = 0;
+    for (const auto& key : std::as_const(m_sort))
+        if (!m_groups.contains(key.first, Qt::CaseInsensitive))
+            ++ungroupedKeys;
+    const bool flip = s >= 0 && (add || ungroupedKeys == 1 || m_groups.contains(field, Qt::CaseInsensitive));
+    const Qt::SortOrder order = flip && m_sort[s].second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    SortBy(field, order, add);
+}
+
+void TGridView::RemoveSort(const QString& field)
+{
+    const int s = sortIndex(field);
+    if (s < 0)
+        return;
+    m_sort.removeAt(s);
+    applyOrder();
+    focusFirstRow();
+}
+
+void TGridView::headerClicked(int logical)
+{
+    if (m_suppressClick)
+        return;
+    const Column* c = columnOfSection(logical);
+    if (!c)
+        return;
+    const Qt::KeyboardModifiers mods = m_clickModifiers; // of the click itself
+    if (mods & Qt::ControlModifier)
+        RemoveSort(c->field);
+    else
+        ToggleSort(c->field, mods & Qt::ShiftModifier);
+}
+
+void TGridView::GroupBy(const QString& field, int level)
+{
+    const int i = indexOf(field);
+    if (i < 0)
+        return;
+    const QString name = m_columns[i].field;
+    for (int g = 0; g < m_groups.size(); ++g)
+        if (m_groups[g].compare(name, Qt::CaseInsensitive) == 0)
+            m_groups.removeAt(g--);
+    m_groups.insert(level < 0 ? m_groups.size() : std::min(level, int(m_groups.size())), name);
+    m_columns[i].visible = false; // a grouped column leaves the header
+    applyColumns();
+    applyOrder();
+}
+
+void TGridView::Ungroup(const QString& field, int position)
+{
+    const int i = indexOf(field);
+    if (i < 0)
+        return;
+    for (int g = 0; g < m_groups.size(); ++g)
+        if (m_groups[g].compare(field, Qt::CaseInsensitive) == 0)
+            m_groups.removeAt(g--);
+    m_columns[i].visible = true;
+    m_applying = true;
+    if (position >= 0)
+        MoveColumn(field, position);
+    m_applying = false;
+    applyColumns();
+    applyOrder();
+}
+
+void TGridView::UngroupAll()
+{
+    for (const QString& field : std::as_const(m_groups)) {
+        const int i = indexOf(field);
+        if (i >= 0)
+            m_columns[i].visible = true;
+    }
+    m_groups.clear();
+    applyColumns();
+    applyOrder();
+}
+
+// Grouping by dragging a header section into the group-by box: the header
+// keeps its own drag; a release over the box becomes a grouping, and the
+// header is handed a release where its drag began, so it moves nothing.
+bool TGridView::headerDrag(QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() != QEvent::MouseMove)
+        m_clickModifiers = mouse->modifiers();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_dragSection = -1;
+        if (mouse->button() == Qt::LeftButton) {
+            // A press on a section, not on the edge that resizes it.
+            const QPoint pos = mouse->position().toPoint();
+            const int logical = m_header->logicalIndexAt(pos);
+            const int left = m_header->sectionViewportPosition(logical);
+            const int margin = m_header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, m_header) + 1;
+            if (columnOfSection(logical) && pos.x() - left > margin && left + m_header->sectionSize(logical) - pos.x() > margin) {
+                m_dragSection = logical;
+                m_dragStart = pos;
+            }
+        }
+        return false;
+    case QEvent::MouseMove: {
+        if (m_dragSection < 0 || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        const QPoint inBox = m_groupBox->mapFromGlobal(mouse->globalPosition().toPoint());
+        m_groupBox->setDropX(m_groupBox->rect().contains(inBox) ? inBox.x() : -1);
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (m_dragSection < 0 || mouse->button() != Qt::LeftButton)
+            return false;
+        const int section = m_dragSection;
+        m_dragSection = -1;
+        m_groupBox->setDropX(-1);
+        const QPoint inBox = m_groupBox->mapFromGlobal(mouse->globalPosition().toPoint());
+        if (!m_groupBox->rect().contains(inBox))
+            return false;
+        const Column* c = columnOfSection(section);
+        const QString field = c ? c->field : QString();
+        const QPoint start = m_dragStart;
+        m_suppressClick = true;
+        QMouseEvent back(QEvent::MouseMove, start, m_header->viewport()->mapToGlobal(start), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_header->viewport(), &back);
+        QMouseEvent release(QEvent::MouseButtonRelease, start, m_header->viewport()->mapToGlobal(start), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(m_header->viewport(), &release);
+        m_suppressClick = false;
+        if (!field.isEmpty())
+            GroupBy(field, m_groupBox->levelAt(inBox.x()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TGridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_header->viewport())
+        return headerDrag(event);
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- filter ---
+
+void TGridView::SetFilterActive(bool on)
+{
+    m_filterActive = on;
+    m_filterRow->setVisible(on);
+    m_header->extra = on ? m_filterRow->rowHeight() : 0;
+    m_filterRow->resize(m_header->width(), m_header->extra);
+    m_header->updateGeometry();
+    m_view->relayout();
+    m_filterRow->reposition();
+    m_filterBox->setVisible(on);
+    m_rows->SetFilterActive(on);
+    updateFilterBox();
+}
+
+void TGridView::SetFilterText(const QString& field, const QString& text)
+{
+    const int i = indexOf(field);
+    if (i < 0 || m_columns[i].modelColumn < 0)
+        return;
+    QLineEdit* editor = m_filterRow->editor(m_columns[i].field);
+    if (editor->text() != text)
+        editor->setText(text);
+    m_rows->SetFilterText(m_columns[i].modelColumn, text);
+    updateFilterBox();
+}
+
+QString TGridView::FilterText(const QString& field) const
+{
+    const int i = indexOf(field);
+    return i < 0 || m_columns[i].modelColumn < 0 ? QString() : m_rows->FilterText(m_columns[i].modelColumn);
+}
+
+QString TGridView::FilterBoxText() const { return m_filterBoxText->text(); }
+
+void TGridView::updateFilterBox()
+{
+    QVector<int> order;
+    for (const Column& c : std::as_const(m_columns))
+        if (c.modelColumn >= 0)
+            order << c.modelColumn;
+    const QString text = m_rows->FilterDescription(order);
+    m_filterBoxText->setText(text.isEmpty() ? QString::fromLatin1(kNoFilter) : text);
+}
+
+// --- focus ---
+
+int TGridView::focusColumn() const
+{
+    if (m_lastColumn > 0 && m_lastColumn < m_groupModel->columnCount() && !m_header->isSectionHidden(m_lastColumn))
+        return m_lastColumn;
+    for (int visual = 1; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (!m_header->isSectionHidden(logical))
+            return logical;
+    }
+    return m_groupModel->columnCount() > 1 ? 1 : 0;
+}
+
+int TGridView::CurrentSourceRow() const { return m_groupModel->SourceRow(m_view->currentIndex()); }
+
+void TGridView::focusIndex(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    m_view->setCurrentIndex(index);
+    m_view->scrollTo(index);
+}
+
+void TGridView::focusFirstRow()
+{
+    if (m_groupModel->rowCount() == 0)
+        return;
+    focusIndex(m_groupModel->index(0, focusColumn()));
+}
+
+void TGridView::SetCurrentSourceRow(int sourceRow)
+{
+    const QModelIndex index = m_groupModel->IndexOfSourceRow(sourceRow, focusColumn());
+    m_syncing = true;
+    if (index.isValid()) {
+        QModelIndexList parents;
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            parents.prepend(p);
+        for (const QModelIndex& p : std::as_const(parents))
+            m_view->expand(p);
+        m_view->setCurrentIndex(index);
+        m_view->scrollTo(index);
+        m_lastEmitted = sourceRow;
+    } else if (m_groupModel->SourceRow(m_view->currentIndex()) >= 0 || !m_view->currentIndex().isValid()) {
+        m_view->selectionModel()->clear();
+        m_lastEmitted = -1;
+    }
+    m_syncing = false;
+}
+
+void TGridView::onCurrentChanged(const QModelIndex& current)
+{
+    if (m_changing || m_syncing)
+        return;
+    if (current.isValid() && current.column() == TGroupModel::IndicatorColumn && m_groupModel->columnCount() > 1) {
+        // The indicator is no column to search in: the row keeps the last one.
+        const QModelIndex moved = current.siblingAtColumn(focusColumn());
+        if (moved.isValid() && moved != current) {
+            m_view->selectionModel()->setCurrentIndex(moved, QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
+    if (current.isValid() && current.column() > 0)
+        m_lastColumn = current.column();
+    const int row = m_groupModel->SourceRow(current);
+    if (row >= 0 && row != m_lastEmitted) {
+        m_lastEmitted = row;
+        emit currentSourceRowChanged(row);
+    }
+}
+
+void TGridView::FollowRecordset(TDbRecordset* records)
+{
+    m_records = records;
+    connect(records, &TDbRecordset::currentChanged, this, [this](int row) { SetCurrentSourceRow(row); });
+    connect(this, &TGridView::currentSourceRowChanged, records, [this, records](int row) {
+        if (records->RecNo() == row)
+            return;
+        try {
+            records->SetRecNo(row);
+        } catch (const Exception& e) {
+            emit errorOccurred(e.message());
+            SetCurrentSourceRow(records->RecNo());
+        }
+    });
+    SetCurrentSourceRow(records->RecNo());
+}
+
+void TGridView::restoreExpanded()
+{
+    const bool syncing = m_syncing;
+    m_syncing = true;
+    for (const QModelIndex& group : m_groupModel->ExpandedGroups())
+        m_view->expand(group);
+    m_syncing = syncing;
+}
+
+// After the rows changed: the view's own focus moves are over; groups open
+// again as they were, and the focus goes back to the current record (or, for
+// a filter that hides it, to the first row).
+void TGridView::afterModelChange()
+{
+    m_changing = false;
+    applyIndicatorWidth();
+    restoreExpanded();
+    updateFilterBox();
+    const int want = m_records ? m_records->RecNo() : m_lastEmitted;
+    if (want < 0)
+        return;
+    if (m_groupModel->IndexOfSourceRow(want).isValid()) {
+        if (CurrentSourceRow() != want)
+            SetCurrentSourceRow(want);
+    } else if (m_groupModel->rowCount() > 0 && !m_view->currentIndex().isValid()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_view->currentIndex().isValid())
+                focusFirstRow();
+        });
+    }
+}
+
+void TGridView::WheelStep(bool down, bool shift)
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!shift)
+        m_view->selectionModel()->clearSelection();
+    QModelIndex next;
+    if (down) {
+        next = current.isValid() ? m_view->indexBelow(current) : m_groupModel->index(0, 0);
+        if (!next.isValid())
+            next = current; // no further than the last row
+    } else if (current.isValid()) {
+        next = m_view->indexAbove(current);
+    }
+    if (next.isValid()) {
+        focusIndex(next.siblingAtColumn(focusColumn()));
+        return;
+    }
+    // Up from the first row: no row focused.
+    m_view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_view->viewport()->update();
+}
+
+// --- TCardView --------------------------------------------------------------
+
+TCardView::TCardView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    m_thumbs.setMaxCost(ThumbnailCache);
+    m_loader = new QTimer(this);
+    m_loader->setSingleShot(true);
+    m_loader->setInterval(0);
+    connect(m_loader, &QTimer::timeout, this, [this] { loadSlice(); });
+}
+
+TCardView::~TCardView() = default;
+
+void TCardView::SetSource(QAbstractItemModel* source, TDbRecordset* records)
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_source = source;
+    m_records = records;
+    m_thumbs.clear();
+    if (source) {
+        auto everything = [this] {
+            m_thumbs.clear();
+            SetFields(m_nameField, m_imageField);
+            if (m_current >= (m_source ? m_source->rowCount() : 0))
+                m_current = -1;
+            updateScrollBars();
+            viewport()->update();
+        };
+        m_connections << connect(source, &QAbstractItemModel::modelReset, this, everything);
+        m_connections << connect(source, &QAbstractItemModel::layoutChanged, this, everything);
+        auto rowsChanged = [this](const QModelIndex&, int first, int last, bool inserted) {
+            if (!m_records)
+                m_thumbs.clear(); // cached by row: rows moved
+            if (m_current >= first)
+                m_current = inserted ? m_current + (last - first + 1) : (m_current > last ? m_current - (last - first + 1) : -1);
+            updateScrollBars();
+            viewport()->update();
+        };
+        m_connections << connect(source, &QAbstractItemModel::rowsInserted, this,
+                                 [rowsChanged](const QModelIndex& p, int f, int l) { rowsChanged(p, f, l, true); });
+        m_connections << connect(source, &QAbstractItemModel::rowsRemoved, this,
+                                 [rowsChanged](const QModelIndex& p, int f, int l) { rowsChanged(p, f, l, false); });
+        m_connections << connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& tl, const QModelIndex& br) {
+            dropPictures(tl.row(), br.row());
+            viewport()->update();
+        });
+    }
+    SetFields(m_nameField, m_imageField);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TCardView::SetFields(const QString& nameField, const QString& imageField)
+{
+    m_nameField = nameField;
+    m_imageField = imageField;
+    auto columnOf = [this](const QString& field) {
+        if (field.isEmpty() || !m_source)
+            return -1;
+        if (m_records && m_records->Active() && m_source->columnCount() == m_records->FieldCount())
+            return m_records->FieldIndex(field);
+        for (int col = 0; col < m_source->columnCount(); ++col) {
+            QVariant name = m_source->headerData(col, Qt::Horizontal, Qt::UserRole + 1);
+            if (name.isNull())
+                name = m_source->headerData(col, Qt::Horizontal, Qt::DisplayRole);
+            if (name.toString().compare(field, Qt::CaseInsensitive) == 0)
+                return col;
+        }
+        return -1;
+    };
+    const int image = columnOf(imageField);
+    if (image != m_imageColumn)
+        m_thumbs.clear();
+    m_nameColumn = columnOf(nameField);
+    m_imageColumn = image;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TCardView::SetEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+int TCardView::CardHeight() const
+{
+    const int line = fontMetrics().height();
+    int h = 8;
+    if (m_imageColumn >= 0)
+        h += 8 * line;
+    if (m_nameColumn >= 0)
+        h += line + 4;
+    return m_imageColumn < 0 && m_nameColumn < 0 ? line + 8 : h;
+}
+
+int TCardView::RowsPerColumn() const { return std::max(1, viewport()->height() / CardHeight()); }
+
+QRect TCardView::CardRect(int row) const
+{
+    const int perColumn = RowsPerColumn();
+    return QRect((row / perColumn) * CardWidth - horizontalScrollBar()->value(), (row % perColumn) * CardHeight(), CardWidth, CardHeight());
+}
+
+int TCardView::CardAt(const QPoint& pos) const
+{
+    if (!m_source || pos.x() < 0 || pos.y() < 0)
+        return -1;
+    const int perColumn = RowsPerColumn();
+    const int r = pos.y() / CardHeight();
+    if (r >= perColumn)
+        return -1;
+    const int row = ((pos.x() + horizontalScrollBar()->value()) / CardWidth) * perColumn + r;
+    return row < m_source->rowCount() ? row : -1;
+}
+
+QList<int> TCardView::CardsInSight() const
+{
+    QList<int> rows;
+    if (!m_source)
+        return rows;
+    const int n = m_source->rowCount();
+    const int perColumn = RowsPerColumn();
+    const int x = horizontalScrollBar()->value();
+    const int firstColumn = x / CardWidth;
+    const int lastColumn = (x + viewport()->width() - 1) / CardWidth;
+    for (int c = firstColumn; c <= lastColumn; ++c)
+        for (int r = 0; r < perColumn; ++r) {
+            const int row = c * perColumn + r;
+            if (row < n)
+                rows << row;
+        }
+    return rows;
+}
+
+QRect TCardView::pictureRect(const QRect& card) const
+{
+    return QRect(card.left() + 4, card.top() + 4, card.width() - 8, 8 * fontMetrics().height());
+}
+
+void TCardView::updateScrollBars()
+{
+    const int n = m_source ? m_source->rowCount() : 0;
+    const int perColumn = RowsPerColumn();
+    const int columns = (n + perColumn - 1) / perColumn;
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setRange(0, std::max(0, columns * CardWidth - viewport()->width()));
+    bar->setPageStep(viewport()->width());
+    bar->setSingleStep(CardWidth / 4);
+}
+
+void TCardView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void TCardView::scrollContentsBy(int, int) { viewport()->update(); }
+
+qint64 TCardView::cacheKey(int row) const
+{
+    if (m_records && m_records->Active() && row < m_records->RecordCount()) {
+        const qint64 id = m_records->RowId(row);
+        return id >= 0 ? id : std::numeric_limits<qint64>::min() + row; // not stored yet
+    }
+    return row;
+}
+
+void TCardView::dropPictures(int first, int last)
+{
+    for (int r = first; r <= last; ++r)
+        m_thumbs.remove(cacheKey(r));
+}
+
+// Reads a card's picture and keeps it scaled to the card: JPEG is decoded
+// straight at the smaller size.
+bool TCardView::loadPicture(int row)
+{
+    QByteArray bytes;
+    try {
+        if (m_records && m_records->Active() && m_source->columnCount() == m_records->FieldCount())
+            bytes = m_records->Value(row, m_imageColumn).toByteArray();
+        else
+            bytes = m_source->data(m_source->index(row, m_imageColumn), Qt::EditRole).toByteArray();
+    } catch (const Exception&) {
+        bytes.clear(); // an unreadable picture shows as none
+    }
+    ++m_picturesRead;
+    auto* pixmap = new QPixmap;
+    if (!bytes.isEmpty()) {
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        const QSize area = pictureRect(QRect(0, 0, CardWidth, CardHeight())).size();
+        const QSize size = reader.size();
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(area, Qt::KeepAspectRatio));
+        const QImage image = reader.read();
+        if (!image.isNull())
+            *pixmap = QPixmap::fromImage(image.size().width() > area.width() || image.size().height() > area.height()
+                                             ? image.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                             : image);
+    }
+    const int cost = std::max(1, int(pixmap->width()) * pixmap->height() * 4);
+    m_thumbs.insert(cacheKey(row), pixmap, cost);
+    return !pixmap->isNull();
+}
+
+int TCardView::LoadPicturesInSight()
+{
+    if (m_imageColumn < 0 || !m_source)
+        return 0;
+    int loaded = 0;
+    for (int row : CardsInSight())
+        if (!m_thumbs.contains(cacheKey(row))) {
+            loadPicture(row);
+            ++loaded;
+        }
+    viewport()->update();
+    return loaded;
+}
+
+// Loads pictures of cards in sight for a few milliseconds, then lets the
+// user interface breathe and continues.
+void TCardView::loadSlice()
+{
+    if (m_imageColumn < 0 || !m_source)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    bool any = false, more = false;
+    for (int row : CardsInSight()) {
+        if (m_thumbs.contains(cacheKey(row)))
+            continue;
+        if (clock.elapsed() >= 12) {
+            more = true;
+            break;
+        }
+        loadPicture(row);
+        any = true;
+    }
+    if (any)
+        viewport()->update();
+    if (more)
+        m_loader->start();
+}
+
+void TCardView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    const int n = m_source ? m_source->rowCount() : 0;
+    if (n == 0) {
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyText);
+        return;
+    }
+    const QFontMetrics fm = fontMetrics();
+    bool missing = false;
+    for (int row : CardsInSight()) {
+        const QRect card = CardRect(row);
+        const bool selected = row == m_current;
+        if (selected)
+            painter.fillRect(card, palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+        if (m_imageColumn >= 0) {
+            const QRect area = pictureRect(card);
+            if (const QPixmap* pixmap = m_thumbs.object(cacheKey(row))) {
+                if (!pixmap->isNull()) {
+                    const QSize size = pixmap->size().scaled(area.size(), Qt::KeepAspectRatio);
+                    const QRect target(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2,
+                                       size.width(), size.height());
+                    painter.drawPixmap(target, *pixmap);
+                }
+            } else {
+                missing = true;
+                painter.setPen(palette().color(QPalette::Midlight));
+                painter.drawRect(area.adjusted(8, 8, -9, -9));
+            }
+        }
+        if (m_nameColumn >= 0) {
+            const QRect name(card.left() + 4, card.bottom() - fm.height() - 5, card.width() - 8, fm.height() + 2);
+            const QString text = m_source->data(m_source->index(row, m_nameColumn), Qt::DisplayRole).toString();
+            painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, name.width()));
+        }
+        if (selected && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = card.adjusted(1, 1, -2, -2);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+    if (missing && !m_loader->isActive())
+        m_loader->start();
+}
+
+void TCardView::setCurrent(int row, bool byUser)
+{
+    if (row == m_current)
+        return;
+    m_current = row;
+    if (row >= 0)
+        ensureVisible(row);
+    viewport()->update();
+    if (byUser && !m_syncing && row >= 0)
+        emit currentSourceRowChanged(row);
+}
+
+void TCardView::ensureVisible(int row)
+{
+    const QRect card = CardRect(row);
+    QScrollBar* bar = horizontalScrollBar();
+    if (card.left() < 0)
+        bar->setValue(bar->value() + card.left());
+    else if (card.right() >= viewport()->width())
+        bar->setValue(bar->value() + card.right() - viewport()->width() + 1);
+}
+
+void TCardView::SetCurrentSourceRow(int sourceRow)
+{
+    const int n = m_source ? m_source->rowCount() : 0;
+    m_syncing = true;
+    setCurrent(sourceRow >= 0 && sourceRow < n ? sourceRow : -1, false);
+    m_syncing = false;
+}
+
+void TCardView::FollowRecordset(TDbRecordset* records)
+{
+    m_records = records;
+    connect(records, &TDbRecordset::currentChanged, this, [this](int row) { SetCurrentSourceRow(row); });
+    connect(this, &TCardView::currentSourceRowChanged, records, [this, records](int row) {
+        if (records->RecNo() == row)
+            return;
+        try {
+            records->SetRecNo(row);
+        } catch (const Exception& e) {
+            emit errorOccurred(e.message());
+            SetCurrentSourceRow(records->RecNo());
+        }
+    });
+    SetCurrentSourceRow(records->RecNo());
+}
+
+void TCardView::mousePressEvent(QMouseEvent* event)
+{
+    const int row = CardAt(event->position().toPoint());
+    if (row >= 0)
+        setCurrent(row, true);
+    setFocus(Qt::MouseFocusReason);
+}
+
+void TCardView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void TCardView::keyPressEvent(QKeyEvent* event)
+{
+    const int n = m_source ? m_source->rowCount() : 0;
+    if (n == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int perColumn = RowsPerColumn();
+    const int page = perColumn * std::max(1, viewport()->width() / CardWidth);
+    int row = m_current < 0 ? 0 : m_current;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        row -= 1;
+        break;
+    case Qt::Key_Down:
+        row += 1;
+        break;
+    case Qt::Key_Left:
+        row -= perColumn;
+        break;
+    case Qt::Key_Right:
+        row += perColumn;
+        break;
+    case Qt::Key_PageUp:
+        row -= page;
+        break;
+    case Qt::Key_PageDown:
+        row += page;
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        break;
+    case Qt::Key_End:
+        row = n - 1;
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    setCurrent(std::clamp(row, 0, n - 1), true);
+}
+
+void TCardView::wheelEvent(QWheelEvent* event)
+{
+    // Cards flow sideways, so the wheel scrolls sideways.
+    QCoreApplication::sendEvent(horizontalScrollBar(), event);
+}

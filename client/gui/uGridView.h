@@ -1,0 +1,332 @@
+#pragma once
+// The two views of the collection view's grid:
+//
+// TGridView (the table view RecTV): a group-by box above the header, the
+// records as a read-only tree of group rows and records (one whole row
+// selected, the focused one), an indicator column at the left, header clicks
+// that sort (Shift adds a further sort key, Ctrl removes one), a button in the
+// header corner that shows and hides columns, movable and resizable columns,
+// a filter row (hidden at start) applied while typing, a filter box below the
+// rows (hidden at start), a text for an empty grid, a mouse wheel that moves
+// the focus record by record, and the context menu GridMenu with Ungroup.
+// Columns are made from the type's schema rows, and their layout is read back
+// for SaveLayout and for the export statement.
+//
+// TCardView (the card view RecIV): one 160-pixel card per record, flowing top
+// to bottom and then into the next column, showing the record's picture and
+// name; only the cards in sight load their pictures.
+//
+// Both show a source model whose rows are the records (TRecordModel over
+// RecData); given the recordset too, they read it directly where that is
+// faster, and FollowRecordset keeps their focused record and the recordset's
+// current record together. They never own the source or the recordset.
+//
+// Failures: only SaveLayout and ApplyStoredPositions raise (the database's
+// message). A move of the current record that the recordset refuses (a
+// pending edit it cannot store) is reported by errorOccurred, and the focus
+// goes back to the record being edited.
+#include "uGridModels.h"
+
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class TGridTree;
+class TGridHeader;
+class TGroupByBox;
+class TFilterRow;
+
+// One column of the table view as a schema row describes it (null: not stored).
+struct TGridColumnDef {
+    QString field;      // s_field: the record column shown
+    QString caption;    // header caption
+    QString altCaption; // heading + ": " + caption where columns are listed by name; empty: caption
+    QVariant visible;   // s_grid_visible; null counts as hidden
+    QVariant group;     // s_grid_group: grouping level, -1 (or less) not grouped
+    QVariant width;     // s_grid_width in pixels
+    QVariant sort;      // s_grid_sort: +(n + 1) n-th sort key ascending, -(n + 1) descending
+};
+
+// The layout of one column as SaveLayout stores it.
+struct TGridColumnLayout {
+    QString field;
+    bool visible = false;
+    int position = 0; // among the view's columns, from 0
+    int group = -1;   // grouping level, -1 when not grouped
+    int width = 0;
+    QVariant sort;    // +(n + 1) / -(n + 1), null when not sorted
+};
+
+class TGridView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int DefaultWidth = 75; // a column whose stored width is missing or not positive
+    static constexpr int MinimumWidth = 20;
+
+    explicit TGridView(QWidget* parent = nullptr);
+    ~TGridView() override;
+
+    // The records. records, when given, must be the recordset behind source
+    // (rows and columns as TRecordModel shows them).
+    void SetSource(QAbstractItemModel* source, TDbRecordset* records = nullptr);
+    QAbstractItemModel* Source() const { return m_source; }
+
+    // --- Building the columns (grid part of BuildEditor) ---
+    // BeginColumns removes all columns, switches automatic widths off and
+    // suspends painting; AddColumn adds one column per schema row in editor
+    // order; MoveColumn / ApplyStoredPositions order them; EndColumns binds
+    // them to the source's columns by field name and shows them.
+    void BeginColumns();
+    void AddColumn(const TGridColumnDef& column);
+    // A column from a schema row (keys as the schema table names its columns:
+    // s_type, s_grid_visible, s_grid_group, s_grid_width, s_grid_sort). Rows
+    // of the types "Image" and "LongText" (any case) get no column: false.
+    bool AddSchemaColumn(const QString& field, const QString& caption, const QString& heading, const QVariantMap& schemaRow);
+    static bool HasGridColumn(const QString& fieldType);
+    // Moves a column to position, clamped to the first and last positions;
+    // the columns between shift by one. Unknown fields are ignored.
+    void MoveColumn(const QString& field, int position);
+    // Runs "SELECT * FROM [schema] WHERE s_module = "<moduleId>" ORDER BY
+    // s_grid_pos, s_ctl_pos" and moves each row's column to its s_grid_pos
+    // (null reads as 0). The caller skips this while Shift is held (ShiftHeld),
+    // so that the columns stay in editor order. Raises the engine's message.
+    void ApplyStoredPositions(const TDbConnection& conn, const QString& moduleId);
+    static bool ShiftHeld();
+    void EndColumns();
+
+    QStringList ColumnFields() const; // in position order
+    QString ColumnCaption(const QString& field) const;
+    QString ColumnAltCaption(const QString& field) const;
+
+    // --- Layout ---
+    QVector<TGridColumnLayout> Layout() const; // in position order
+    // SaveLayout steps for the schema rows: opens "SELECT * FROM [schema]
+    // WHERE s_module = "<moduleId>" " updatable and stores each row that has
+    // a column with its layout; other rows are stored unchanged. moduleId
+    // must not be empty. Raises the engine's message; rows stored before a
+    // failure stay stored.
+    void SaveLayout(TDbConnection& conn, const QString& moduleId) const;
+    // The export statement's lines: "SELECT [a], [b] FROM personal_<id>" and,
+    // when sorted, "ORDER BY [b] DESC, [a]" (the statement is the lines
+    // joined by line breaks).
+    QStringList BuildExportQuery(const QString& moduleId) const;
+
+    // --- Sorting, grouping and columns, as the user changes them ---
+    // Sorts by field: alone (add false; a second sort of the only sort key
+    // flips it) or as a further key (add true; flips a key already there).
+    // The first row is focused afterwards.
+    void SortBy(const QString& field, Qt::SortOrder order, bool add);
+    void ToggleSort(const QString& field, bool add); // a header click
+    // The whole sort sequence at once (one re-sort); the first row is focused.
+    void SetSortSequence(const QVector<QPair<QString, Qt::SortOrder>>& sequence);
+    void RemoveSort(const QString& field);
+    QVector<QPair<QString, Qt::SortOrder>> SortSequence() const { return m_sort; }
+    // Groups by field at level (-1: innermost); the column leaves the header.
+    void GroupBy(const QString& field, int level = -1);
+    // Ungroups one column and shows it again (at position when >= 0).
+    void Ungroup(const QString& field, int position = -1);
+    // Ungroup: every grouped column visible again, no grouping.
+    void UngroupAll();
+    bool IsGrouped() const { return !m_groups.isEmpty(); }
+    QStringList GroupFields() const { return m_groups; }
+    void SetColumnVisible(const QString& field, bool visible);
+    bool IsColumnVisible(const QString& field) const;
+    void SetColumnWidth(const QString& field, int width);
+    int ColumnWidth(const QString& field) const;
+
+    // --- Filter (the Filter command) ---
+    // On: the filter row and the filter box show and the criteria typed apply;
+    // off: both hide and nothing filters, the criteria are kept.
+    void SetFilterActive(bool on);
+    bool FilterActive() const { return m_filterActive; }
+    // A filter-row cell's text, as if typed (see TGridCriterion).
+    void SetFilterText(const QString& field, const QString& text);
+    QString FilterText(const QString& field) const;
+    QString FilterBoxText() const;
+
+    // --- The focused record ---
+    int CurrentSourceRow() const; // -1 on a group row or without focus
+    // Focuses the record's row, expanding its groups; no focus when it is not shown.
+    void SetCurrentSourceRow(int sourceRow);
+    // Keeps the focused record and records' current record together both ways.
+    void FollowRecordset(TDbRecordset* records);
+    // One mouse-wheel notch: down to the next row, up to the previous.
+    void WheelStep(bool down, bool shift);
+
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const;
+
+    // Parts, for the collection view and tests.
+    QTreeView* View() const;
+    QHeaderView* Header() const;
+    QWidget* GroupByBox() const;
+    QWidget* FilterRow() const;
+    QWidget* FilterBox() const;
+    QLineEdit* FilterEditor(const QString& field) const;
+    QToolButton* ColumnButton() const { return m_columnButton; }
+    QMenu* GridMenu() const { return m_gridMenu; }
+    QAction* UngroupAction() const { return m_ungroup; }
+    TGridSortFilter* Rows() const { return m_rows; }
+    TGroupModel* Groups() const { return m_groupModel; }
+
+signals:
+    void currentSourceRowChanged(int sourceRow); // the user focused another record
+    void errorOccurred(const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Column {
+        QString field;
+        QString caption;
+        QString altCaption;
+        int modelColumn = -1; // the source's column, -1 when it has no such field
+        bool visible = false;
+        int width = DefaultWidth;
+    };
+    friend class TGridTree;
+    friend class TGridHeader;
+    friend class TGroupByBox;
+    friend class TFilterRow;
+
+    int indexOf(const QString& field) const;
+    const Column* columnOfSection(int logical) const;
+    bool shown(const Column& c) const;
+    Qt::SortOrder groupOrder(const QString& field) const;
+    int sortIndex(const QString& field) const;
+    void bindColumns();
+    void applyColumns();
+    void applyOrder();
+    void applyIndicatorWidth();
+    void readColumnOrder();
+    void updateFilterBox();
+    void updateColumnMenu();
+    void onCurrentChanged(const QModelIndex& current);
+    void afterModelChange();
+    void restoreExpanded();
+    void focusFirstRow();
+    void focusIndex(const QModelIndex& index);
+    void headerClicked(int logical);
+    bool headerDrag(QEvent* event);
+    int focusColumn() const;
+
+    QPointer<QAbstractItemModel> m_source;
+    QPointer<TDbRecordset> m_records;
+    TGridSortFilter* m_rows = nullptr;
+    TGroupModel* m_groupModel = nullptr;
+    TGridTree* m_view = nullptr;
+    TGridHeader* m_header = nullptr;
+    TGroupByBox* m_groupBox = nullptr;
+    TFilterRow* m_filterRow = nullptr;
+    QWidget* m_filterBox = nullptr;
+    QLabel* m_filterBoxText = nullptr;
+    QToolButton* m_columnButton = nullptr;
+    QMenu* m_columnMenu = nullptr;
+    QMenu* m_gridMenu = nullptr;
+    QAction* m_ungroup = nullptr;
+
+    QVector<Column> m_columns;                     // in position order
+    QVector<QPair<QString, Qt::SortOrder>> m_sort; // sort sequence by field
+    QStringList m_groups;                          // grouping levels by field, outermost first
+    bool m_filterActive = false;
+    bool m_applying = false;    // columns are being put on the header
+    bool m_syncing = false;     // the focus follows the records, not the user
+    bool m_changing = false;    // the rows are changing: focus moves are the view's own
+    int m_lastColumn = -1;      // the view column last focused by the user
+    int m_lastEmitted = -1;
+    int m_boundColumnCount = -1;
+    int m_dragSection = -1;     // header section pressed, for grouping by dragging
+    QPoint m_dragStart;
+    bool m_suppressClick = false;
+    Qt::KeyboardModifiers m_clickModifiers;
+};
+
+// The card view. Cards are CardWidth wide with no gap, as many to a column as
+// fit the height, columns scrolling sideways. A card shows the picture (the
+// JPEG scaled to fit, keeping its proportions) over one line of name.
+// Pictures of cards in sight are read and scaled in small time slices after
+// painting, so scrolling never waits for them; scaled pictures are kept in a
+// cache by record id (ThumbnailCache), and a stored change of a record drops
+// its picture.
+class TCardView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int CardWidth = 160;
+
+    explicit TCardView(QWidget* parent = nullptr);
+    ~TCardView() override;
+
+    // source: rows are records. records, when given, is the recordset behind
+    // source; pictures are then read with its Value and cached by record id.
+    void SetSource(QAbstractItemModel* source, TDbRecordset* records = nullptr);
+    // The columns of the card's caption and picture, by field name (empty: none).
+    void SetFields(const QString& nameField, const QString& imageField);
+
+    int CurrentSourceRow() const { return m_current; }
+    void SetCurrentSourceRow(int sourceRow);
+    void FollowRecordset(TDbRecordset* records);
+    void SetEmptyText(const QString& text);
+
+    // Layout, in viewport coordinates.
+    int CardHeight() const;
+    int RowsPerColumn() const;
+    QRect CardRect(int row) const;
+    int CardAt(const QPoint& pos) const; // -1 when none
+    QList<int> CardsInSight() const;
+
+    // Reads and scales the pictures of the cards in sight that are not cached
+    // yet, all at once (painting does this in slices); returns how many.
+    int LoadPicturesInSight();
+    int CachedPictureCount() const { return m_thumbs.count(); }
+    int PicturesRead() const { return m_picturesRead; } // reads since creation
+    static constexpr int ThumbnailCache = 48 * 1024 * 1024; // bytes of scaled pictures kept
+
+signals:
+    void currentSourceRowChanged(int sourceRow);
+    void errorOccurred(const QString& message);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QRect pictureRect(const QRect& card) const;
+    void updateScrollBars();
+    void setCurrent(int row, bool byUser);
+    void ensureVisible(int row);
+    qint64 cacheKey(int row) const;
+    bool loadPicture(int row);
+    void loadSlice();
+    void dropPictures(int first, int last);
+
+    QPointer<QAbstractItemModel> m_source;
+    QPointer<TDbRecordset> m_records;
+    QList<QMetaObject::Connection> m_connections;
+    QString m_nameField, m_imageField;
+    int m_nameColumn = -1, m_imageColumn = -1;
+    int m_current = -1;
+    QString m_emptyText;
+    QCache<qint64, QPixmap> m_thumbs; // scaled pictures (a null pixmap: no picture)
+    QTimer* m_loader = nullptr;
+    int m_picturesRead = 0;
+    bool m_syncing = false;
+};
