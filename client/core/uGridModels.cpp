@@ -550,42 +550,49 @@ void TGridSortFilter::sortAll()
                 m_order.push_back(r);
         return;
     }
-    // The keys copied into arrays once, the first beside its row: most
-    // comparisons end at the first key without leaving the array being sorted.
+    // The keys copied into arrays once, turned so that every key sorts
+    // ascending (~k reverses the order of integers, null then last), and the
+    // first two kept beside the row: most comparisons end there without
+    // reaching into other arrays.
     const int K = m_keys.size();
     std::vector<std::vector<qint64>> keys(static_cast<size_t>(K));
     for (int k = 0; k < K; ++k) {
+        std::vector<qint64>& out = keys[size_t(k)];
         if (!m_genericKeys.empty()) {
-            keys[size_t(k)] = m_genericKeys[size_t(k)];
-            continue;
+            out = m_genericKeys[size_t(k)];
+        } else {
+            out.resize(size_t(n));
+            const TColumnStore* store = m_records->Store(m_keys[k].column);
+            if (m_keys[k].month)
+                for (int r = 0; r < n; ++r)
+                    out[size_t(r)] = store->monthKey(r);
+            else
+                for (int r = 0; r < n; ++r)
+                    out[size_t(r)] = store->orderKey(r);
         }
-        keys[size_t(k)].resize(size_t(n));
-        const TColumnStore* store = m_records->Store(m_keys[k].column);
-        qint64* out = keys[size_t(k)].data();
-        if (m_keys[k].month)
-            for (int r = 0; r < n; ++r)
-                out[r] = store->monthKey(r);
-        else
-            for (int r = 0; r < n; ++r)
-                out[r] = store->orderKey(r);
+        if (m_keys[k].descending)
+            for (qint64& key : out)
+                key = ~key;
     }
     struct Entry {
-        qint64 key;
+        qint64 first;
+        qint64 second;
         int row;
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(n));
     for (int r = 0; r < n; ++r)
         if (r != m_pinned)
-            entries.push_back({keys[0][size_t(r)], r});
-    const bool firstDescending = m_keys[0].descending;
+            entries.push_back({keys[0][size_t(r)], K > 1 ? keys[1][size_t(r)] : 0, r});
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (a.key != b.key)
-            return firstDescending ? a.key > b.key : a.key < b.key;
-        for (int k = 1; k < K; ++k) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second < b.second;
+        for (int k = 2; k < K; ++k) {
             const qint64 ka = keys[size_t(k)][size_t(a.row)], kb = keys[size_t(k)][size_t(b.row)];
             if (ka != kb)
-                return m_keys[k].descending ? ka > kb : ka < kb;
+                return ka < kb;
         }
         return a.row < b.row;
     });
