@@ -213,8 +213,13 @@ private slots:
             grid.SetColumnWidth("Format", 123);
             grid.MoveColumn("Director", 1);
             saved = grid.Layout();
+            // As CloseView runs it: the records are closed first.
+            m_records->Close();
+            QCoreApplication::processEvents();
             grid.SaveLayout(m_dm->Conn, "Movie");
+            QCOMPARE(grid.Layout().size(), saved.size());
         }
+        m_records->Open("SELECT * FROM [personal_Movie]");
         QCOMPARE(schemaValue("Movie", "Year", "s_grid_visible").toBool(), false);
         QCOMPARE(schemaValue("Movie", "Studio", "s_grid_visible").toBool(), true);
         QCOMPARE(schemaValue("Movie", "Genre", "s_grid_group").toInt(), 0);
