@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTreeView>
@@ -194,6 +195,20 @@ private slots:
         QCOMPARE(shownTitles(grid), QStringList({"Alien", "Brazil", "Casablanca", "Drive", "Fargo", "Gattaca", "Heat"}));
         QCOMPARE(grid.Header()->model()->headerData(TGroupModel::ViewColumn(m_records->FieldIndex("MyRating")), Qt::Horizontal).toString(),
                  QString("My Rating"));
+
+        // The header corner's button lists the columns by their alternate
+        // captions and shows and hides them.
+        QMenu* chooser = grid.ColumnButton()->menu();
+        emit chooser->aboutToShow();
+        QAction* director = nullptr;
+        for (QAction* a : chooser->actions())
+            if (a->text() == "Credits: Director")
+                director = a;
+        QVERIFY(director && director->isChecked());
+        QCOMPARE(chooser->actions().size(), grid.ColumnFields().size());
+        director->trigger();
+        QVERIFY(!grid.IsColumnVisible("Director"));
+        QVERIFY(grid.Header()->isSectionHidden(TGroupModel::ViewColumn(m_records->FieldIndex("Director"))));
     }
 
     // Visible, hidden, grouped, sorted second descending and resized
@@ -427,6 +442,14 @@ private slots:
         QCOMPARE(rows->rowCount(), 4);
         QCOMPARE(rows->index(1, 0).data().toString(), QString("Genre: Crime (3)"));
 
+        // A click on the chip reverses the groups; Horror comes first.
+        QWidget* groupBox = grid.GroupByBox();
+        const QPoint chip(20, groupBox->height() / 2);
+        QTest::mouseClick(groupBox, Qt::LeftButton, Qt::NoModifier, chip);
+        QCOMPARE(rows->index(0, 0).data().toString(), QString("Genre: Horror (1)"));
+        QTest::mouseClick(groupBox, Qt::LeftButton, Qt::NoModifier, chip);
+        QCOMPARE(rows->index(0, 0).data().toString(), QString("Genre: Comedy (1)"));
+
         // The focused record's group is open; a record moved to elsewhere opens its group.
         m_records->SetRecNo(m_records->RecordCount() - 1); // Drive, Crime
         QVERIFY(grid.View()->isExpanded(rows->index(1, 0)));
@@ -437,6 +460,15 @@ private slots:
         m_records->Requery();
         QVERIFY(grid.View()->isExpanded(rows->index(3, 0)));
         QVERIFY(!grid.View()->isExpanded(rows->index(0, 0)));
+
+        // Dragging the chip out of the box ungroups and shows the column again.
+        QTest::mousePress(groupBox, Qt::LeftButton, Qt::NoModifier, chip);
+        QTest::mouseMove(groupBox, chip + QPoint(0, 20));
+        QTest::mouseMove(groupBox, chip + QPoint(0, 200));
+        QTest::mouseRelease(groupBox, Qt::LeftButton, Qt::NoModifier, chip + QPoint(0, 200));
+        QVERIFY(!grid.IsGrouped());
+        QVERIFY(headerOrder(grid).contains("Genre"));
+        grid.GroupBy("Genre");
 
         grid.GroupBy("Format", 0);
         QCOMPARE(grid.GroupFields(), QStringList({"Format", "Genre"}));
