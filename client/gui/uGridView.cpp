@@ -1282,9 +1282,14 @@ void TGridView::onCurrentChanged(const QModelIndex& current)
 
 void TGridView::FollowRecordset(TDbRecordset* records)
 {
+    for (const QMetaObject::Connection& c : std::as_const(m_follow))
+        disconnect(c);
+    m_follow.clear();
     m_records = records;
-    connect(records, &TDbRecordset::currentChanged, this, [this](int row) { SetCurrentSourceRow(row); });
-    connect(this, &TGridView::currentSourceRowChanged, records, [this, records](int row) {
+    if (!records)
+        return;
+    m_follow << connect(records, &TDbRecordset::currentChanged, this, [this](int row) { SetCurrentSourceRow(row); });
+    m_follow << connect(this, &TGridView::currentSourceRowChanged, records, [this, records](int row) {
         if (records->RecNo() == row)
             return;
         try {
@@ -1683,9 +1688,14 @@ void TCardView::SetCurrentSourceRow(int sourceRow)
 
 void TCardView::FollowRecordset(TDbRecordset* records)
 {
+    for (const QMetaObject::Connection& c : std::as_const(m_follow))
+        disconnect(c);
+    m_follow.clear();
     m_records = records;
-    connect(records, &TDbRecordset::currentChanged, this, [this](int row) { SetCurrentSourceRow(row); });
-    connect(this, &TCardView::currentSourceRowChanged, records, [this, records](int row) {
+    if (!records)
+        return;
+    m_follow << connect(records, &TDbRecordset::currentChanged, this, [this](int row) { SetCurrentSourceRow(row); });
+    m_follow << connect(this, &TCardView::currentSourceRowChanged, records, [this, records](int row) {
         if (records->RecNo() == row)
             return;
         try {

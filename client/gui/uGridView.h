@@ -161,7 +161,8 @@ public:
     int CurrentSourceRow() const; // -1 on a group row or without focus
     // Focuses the record's row, expanding its groups; no focus when it is not shown.
     void SetCurrentSourceRow(int sourceRow);
-    // Keeps the focused record and records' current record together both ways.
+    // Keeps the focused record and records' current record together both
+    // ways (in place of any recordset followed before; null: none).
     void FollowRecordset(TDbRecordset* records);
     // One mouse-wheel notch: down to the next row, up to the previous.
     void WheelStep(bool down, bool shift);
@@ -253,6 +254,7 @@ private:
     QPoint m_dragStart;
     bool m_suppressClick = false;
     Qt::KeyboardModifiers m_clickModifiers;
+    QList<QMetaObject::Connection> m_follow;
 };
 
 // The card view. Cards are CardWidth wide with no gap, as many to a column as
@@ -329,4 +331,5 @@ private:
     QTimer* m_loader = nullptr;
     int m_picturesRead = 0;
     bool m_syncing = false;
+    QList<QMetaObject::Connection> m_follow;
 };
