@@ -9,6 +9,8 @@
 # kept in the work folder for later runs. (The word lookups name i so that the
 # shell draws a new word for every row instead of once.)
 #
+# Runs: 40 of each at 100,000 movies (p95 is then the second slowest), 10 at 1,000,000.
+#
 # Usage: bench/grid_bench.sh [build folder (default build)] [work folder (default <build>/grid-bench)] [sizes (default "100000 1000000")]
 set -euo pipefail
 
@@ -61,7 +63,7 @@ for rows in $SIZES; do
     "$BENCH" prepare "$dir" >/dev/null
     fill "$db" "$rows"
   fi
-  runs=20
+  runs=40
   [ "$rows" -ge 1000000 ] && runs=10
   echo "== $rows movies ($runs runs each) =="
   "$BENCH" run "$db" "$runs"
