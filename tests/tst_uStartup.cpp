@@ -11,6 +11,23 @@
 #include <csignal>
 #include <sys/types.h>
 
+// The real program's environment for a test: a home and settings folder of
+// its own, and the offscreen platform unless display is false.
+static QProcessEnvironment programEnvironment(const QTemporaryDir& home, bool display = true)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    if (display) {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+    }
+    return env;
+}
+
+
 class TestStartup : public QObject {
     Q_OBJECT
 
@@ -108,10 +125,7 @@ private slots:
             QSKIP("the program is not built");
         QTemporaryDir dir;
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        const QProcessEnvironment env = programEnvironment(home);
 
         QProcess first;
         first.setProcessEnvironment(env);
@@ -157,11 +171,7 @@ private slots:
             QSKIP("the program is not built");
         QTemporaryDir dir;
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("QT_QPA_PLATFORM"); // no display is needed
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        const QProcessEnvironment env = programEnvironment(home, false); // no display is needed
         auto runCommand = [&](const QStringList& args, QByteArray* out) {
             QProcess p;
             p.setProcessEnvironment(env);
@@ -184,10 +194,8 @@ private slots:
         QCOMPARE(runCommand({"--backup", archive, "--restore", archive}, &out), 2);
 
         // The window holds its database: the command line leaves it alone.
-        QProcessEnvironment windowEnv = env;
-        windowEnv.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess window;
-        window.setProcessEnvironment(windowEnv);
+        window.setProcessEnvironment(programEnvironment(home));
         window.start(program, {"--data-dir", dir.path()});
         QVERIFY(window.waitForStarted());
         TSingleInstance probe(InstanceKey(program, dir.path()));
@@ -220,10 +228,7 @@ private slots:
             QSKIP("the program is not built");
         QTemporaryDir dir;
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        const QProcessEnvironment env = programEnvironment(home);
         QProcess window;
         window.setProcessEnvironment(env);
         window.start(program, {"--data-dir", dir.path()});
