@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
         for (int i = 1; i <= moves; ++i) {
             const int row = int((qint64(i) * 7919) % rows);
             t.restart();
-            view->RecTV->setCurrentIndex(view->RecTV->model()->index(row, view->RecModel->ColumnOf("Title")));
+            view->RecTV->View()->setCurrentIndex(view->RecTV->Groups()->IndexOfSourceRow(row, TGroupModel::ViewColumn(view->RecModel->ColumnOf("Title"))));
             settle(&form);
             moveMs << t.nsecsElapsed() / 1e6;
         }
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
                     keyMs << t.nsecsElapsed() / 1e6;
                 }
                 t.restart();
-                view->RecTV->setCurrentIndex(view->RecTV->model()->index((r * 331 + 17) % rows, view->RecModel->ColumnOf("Title")));
+                view->RecTV->View()->setCurrentIndex(view->RecTV->Groups()->IndexOfSourceRow((r * 331 + 17) % rows, TGroupModel::ViewColumn(view->RecModel->ColumnOf("Title"))));
                 settle(&form);
                 storeMs << t.nsecsElapsed() / 1e6;
             }

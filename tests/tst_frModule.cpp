@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -97,20 +98,37 @@ class TestModuleFrame : public QObject {
     QStringList visibleColumns(TModuleFrame* view) const
     {
         QStringList names;
-        QHeaderView* header = view->RecTV->horizontalHeader();
-        for (int v = 0; v < header->count(); ++v) {
+        QHeaderView* header = view->RecTV->Header();
+        for (int v = 1; v < header->count(); ++v) { // after the indicator
             const int logical = header->logicalIndex(v);
             if (!header->isSectionHidden(logical))
-                names << view->RecModel->headerData(logical, Qt::Horizontal, TRecordModel::FieldNameRole).toString();
+                names << view->RecData->Column(TGroupModel::FlatColumn(logical)).name;
         }
         return names;
     }
 
-    int gridRow(TModuleFrame* view) const { return view->RecTV->selectionModel()->currentIndex().row(); }
+    // The record on the grid's focused row (-1 on a group row or none).
+    int gridRow(TModuleFrame* view) const { return view->RecTV->CurrentSourceRow(); }
 
-    void moveGridTo(TModuleFrame* view, int row)
+    // Focuses the record's row in the grid, as a click or a key would.
+    void moveGridTo(TModuleFrame* view, int recNo)
     {
-        view->RecTV->setCurrentIndex(view->RecTV->model()->index(row, view->RecTV->currentIndex().column()));
+        const QModelIndex index = view->RecTV->Groups()->IndexOfSourceRow(recNo);
+        QVERIFY(index.isValid());
+        view->RecTV->View()->setCurrentIndex(index);
+    }
+
+    // The titles down the grid's rows, group rows as "[group text]".
+    QStringList gridTitles(TModuleFrame* view) const
+    {
+        QStringList out;
+        QTreeView* tree = view->RecTV->View();
+        const int col = TGroupModel::ViewColumn(view->RecData->FieldIndex("Title"));
+        for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
+            const int rec = view->RecTV->Groups()->SourceRow(i);
+            out << (rec >= 0 ? view->RecData->Value(rec, view->RecData->FieldIndex("Title")).toString() : "[" + i.siblingAtColumn(col).data().toString() + "]");
+        }
+        return out;
     }
 
 private slots:
@@ -156,8 +174,8 @@ private slots:
         // The visible columns in their stored order; pictures, long texts and
         // system columns never show; stored widths apply.
         QCOMPARE(visibleColumns(view), QStringList({"Title", "Year", "Format", "Genre", "MPAARating", "Director", "MyRating"}));
-        QCOMPARE(view->RecTV->horizontalHeader()->sectionSize(view->RecModel->ColumnOf("Title")), 200);
-        QCOMPARE(view->RecModel->headerData(view->RecModel->ColumnOf("MyRating"), Qt::Horizontal).toString(), "My Rating");
+        QCOMPARE(view->RecTV->ColumnWidth("Title"), 200);
+        QCOMPARE(view->RecTV->ColumnCaption("MyRating"), "My Rating");
 
         QVERIFY(view->aRecFill->isEnabled());
         QVERIFY(view->aModeImage->isEnabled());
@@ -226,8 +244,8 @@ private slots:
         QCOMPARE(view->CurrentRecordName(), "Movie 03");
         view->RecData->SetRecNo(1);
         QCOMPARE(gridRow(view), 1);
-        QVERIFY(view->RecTV->selectionModel()->isRowSelected(1, QModelIndex()));
-        QCOMPARE(view->RecTV->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(view->RecTV->View()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(view->RecTV->Groups()->SourceRow(view->RecTV->View()->selectionModel()->selectedRows().first()), 1);
     }
 
     // Typing into the editor and moving on stores the record with rec_dirty
@@ -297,7 +315,7 @@ private slots:
         QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 102", "Title").toString(), "Changed");
         // The columns keep their layout through the re-read.
         QCOMPARE(visibleColumns(view).first(), "Title");
-        QCOMPARE(view->RecTV->horizontalHeader()->sectionSize(view->RecModel->ColumnOf("Title")), 200);
+        QCOMPARE(view->RecTV->ColumnWidth("Title"), 200);
     }
 
     // New gives a fresh id and the defaults; Undo drops it; Save stores it.

@@ -4,21 +4,20 @@
 #include "uIcons.h"
 #include "uMessages.h"
 
-#include <QAbstractProxyModel>
+#include "uLayout.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QListView>
 #include <QMenu>
-#include <QPainter>
-#include <QSortFilterProxyModel>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,81 +26,12 @@ namespace {
 
 const char* const ShowCaptionProperty = "tovraShowCaption";
 
-// A proxy stack's index down to the record model, and back up.
-QModelIndex toSource(QModelIndex index)
-{
-    while (index.isValid()) {
-        auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model());
-        if (!proxy)
-            break;
-        index = proxy->mapToSource(index);
-    }
-    return index;
-}
-
-QModelIndex fromSource(const QAbstractItemModel* top, const QModelIndex& source)
-{
-    // Collect the chain from the top down to the source, then map upwards.
-    QVector<const QAbstractProxyModel*> chain;
-    for (auto* p = qobject_cast<const QAbstractProxyModel*>(top); p; p = qobject_cast<const QAbstractProxyModel*>(p->sourceModel()))
-        chain.prepend(p);
-    QModelIndex index = source;
-    for (const QAbstractProxyModel* p : chain)
-        index = p->mapFromSource(index);
-    return index;
-}
-
 bool isIn(const QString& id, std::initializer_list<const char*> ids)
 {
     return std::any_of(ids.begin(), ids.end(), [&](const char* s) { return id == QLatin1String(s); });
 }
 
 } // namespace
-
-// --- TRecordGrid -------------------------------------------------------------
-
-TRecordGrid::TRecordGrid(QWidget* parent) : QTableView(parent)
-{
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setTabKeyNavigation(false);
-    setWordWrap(false);
-    setAlternatingRowColors(true);
-    setSortingEnabled(false);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-
-    // Fixed row heights keep a grid of 100,000 rows as quick as one of ten.
-    QHeaderView* rows = verticalHeader();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(fontMetrics().height() + 6);
-    rows->setDefaultAlignment(Qt::AlignCenter);
-    rows->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) + 8);
-    rows->setSectionsClickable(false);
-
-    QHeaderView* columns = horizontalHeader();
-    columns->setSectionsMovable(true);
-    columns->setHighlightSections(false);
-    columns->setStretchLastSection(false);
-    columns->setDefaultSectionSize(100);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-void TRecordGrid::SetEmptyText(const QString& text)
-{
-    m_emptyText = text;
-    viewport()->update();
-}
-
-void TRecordGrid::paintEvent(QPaintEvent* event)
-{
-    QTableView::paintEvent(event);
-    if (m_emptyText.isEmpty() || !model() || model()->rowCount() > 0)
-        return;
-    QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(viewport()->rect().adjusted(10, 12, -10, -10), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyText);
-}
 
 // --- TModuleFrame ------------------------------------------------------------
 
@@ -122,7 +52,6 @@ TModuleFrame::TModuleFrame(TDataMod& data, QWidget* parent) : QWidget(parent), m
     connect(RecData, &TDbRecordset::posted, this, [this](int) { Guarded(this, [this] { UpdateCount(); }); });
     connect(RecData, &TDbRecordset::rowsRemoved, this, [this](int, int) { Guarded(this, [this] { UpdateCount(); }); });
     connect(RecData, &TDbRecordset::stateChanged, this, [this](TDbRecordset::State) { updateCommandStates(); });
-    connect(RecData, &TDbRecordset::currentChanged, this, &TModuleFrame::onRecordChanged);
 
     qApp->installEventFilter(this);
     updateCommandStates();
@@ -133,9 +62,10 @@ TModuleFrame::~TModuleFrame()
     qApp->removeEventFilter(this);
     // The editor, the views and the model look at RecData: let go of it first.
     FieldPanel->SetDataSet(nullptr);
-    RecTV->setModel(nullptr);
-    RecIV->setModel(nullptr);
-    delete GridProxy;
+    RecTV->FollowRecordset(nullptr);
+    RecIV->FollowRecordset(nullptr);
+    RecTV->SetSource(nullptr);
+    RecIV->SetSource(nullptr);
     delete RecModel;
     RecData->OnNewRecord = nullptr;
     delete RecData;
@@ -197,11 +127,12 @@ void TModuleFrame::createActions()
     aSchema = makeAction(tr("Field Editor..."), QString(), QStringLiteral("document-properties"), QStyle::SP_FileDialogInfoView);
     aAlignRight = makeAction(tr("Align Right"), QString(), QStringLiteral("view-right-pane|sidebar-show-right-symbolic"), QStyle::SP_ArrowRight);
     aAlignBottom = makeAction(tr("Align Bottom"), QString(), QStringLiteral("view-bottom-pane|go-bottom"), QStyle::SP_ArrowDown);
-    aGridUngroup = makeAction(tr("Ungroup"), QString(), QString(), 0, QKeySequence(Qt::CTRL | Qt::Key_U));
 
-    connect(aModeGrid, &QAction::triggered, this, [this] { setMode(false); });
-    connect(aModeImage, &QAction::triggered, this, [this] { setMode(true); });
+    connect(aModeGrid, &QAction::triggered, this, [this] { SetMode(false); });
+    connect(aModeImage, &QAction::triggered, this, [this] { SetMode(true); });
+    connect(aGridFilter, &QAction::triggered, this, [this](bool on) { toggleFilter(on); });
     connect(aRecNew, &QAction::triggered, this, [this] { runCommand([this] { RecNew(); }); });
+    connect(aRecCopy, &QAction::triggered, this, [this] { runCommand([this] { RecClone(); }); });
     connect(aRecSave, &QAction::triggered, this, [this] { runCommand([this] { RecSave(); }); });
     connect(aRecUndo, &QAction::triggered, this, [this] { runCommand([this] { RecUndo(); }); });
     connect(aRecDelete, &QAction::triggered, this, [this] { runCommand([this] { RecDelete(); }); });
@@ -210,8 +141,8 @@ void TModuleFrame::createActions()
     connect(aSchema, &QAction::triggered, this, [this] { runCommand([this] { showFieldEditor(); }); });
     connect(aAlignRight, &QAction::triggered, this, [this] { SetEditorAlign(TEditorAlign::Right); });
     connect(aAlignBottom, &QAction::triggered, this, [this] { SetEditorAlign(TEditorAlign::Bottom); });
-    // Clone, Fill, Barcode, Print, Export, the filter row and Ungroup are
-    // connected by the units that carry them out.
+    // Fill, Barcode, Print and Export are connected by the units that carry
+    // them out; Ungroup is the grid's own.
 }
 
 void TModuleFrame::createWidgets()
@@ -221,43 +152,21 @@ void TModuleFrame::createWidgets()
 
     Grid = new QStackedWidget;
     Grid->setObjectName(QStringLiteral("Grid"));
-    RecTV = new TRecordGrid;
+    RecTV = new TGridView;
     RecTV->setObjectName(QStringLiteral("RecTV"));
-    RecIV = new QListView;
+    RecIV = new TCardView;
     RecIV->setObjectName(QStringLiteral("RecIV"));
-    RecIV->setViewMode(QListView::IconMode);
-    RecIV->setFlow(QListView::TopToBottom);
-    RecIV->setGridSize(QSize(160, 2 * RecIV->fontMetrics().height() + 8));
-    RecIV->setUniformItemSizes(true);
-    RecIV->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RecIV->setSelectionMode(QAbstractItemView::SingleSelection);
+    RecTV->setFocusProxy(RecTV->View()); // focusing the grid focuses its rows
     Grid->addWidget(RecTV);
     Grid->addWidget(RecIV);
+    connect(RecTV, &TGridView::errorOccurred, this, &TModuleFrame::showGridError);
+    connect(RecIV, &TCardView::errorOccurred, this, &TModuleFrame::showGridError);
 
-    // The proxy is where sorting and filtering join; the views look through it.
-    GridProxy = new QSortFilterProxyModel(this);
-    GridProxy->setObjectName(QStringLiteral("GridProxy"));
-    GridProxy->setSourceModel(RecModel);
-    RecTV->setModel(GridProxy);
-    RecIV->setModel(GridProxy);
-    // Both views share one selection, so both focus the same record.
-    QItemSelectionModel* own = RecIV->selectionModel();
-    RecIV->setSelectionModel(RecTV->selectionModel());
-    delete own;
-    connect(RecTV->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) { onGridCurrentChanged(current); });
-
-    // A re-read of the records resets the model; the columns keep their layout.
-    auto* columns = RecTV->horizontalHeader();
-    connect(GridProxy, &QAbstractItemModel::modelAboutToBeReset, this, [this, columns] {
-        if (columns->count() > 0)
-            setProperty("tovraHeaderState", columns->saveState());
-    });
-    connect(GridProxy, &QAbstractItemModel::modelReset, this, [this, columns] {
-        const QByteArray state = property("tovraHeaderState").toByteArray();
-        if (!state.isEmpty())
-            columns->restoreState(state);
-    });
+    // Ungroup is the grid's context-menu item; its shortcut acts wherever the
+    // focus is in the shown view, as the view's other shortcuts do.
+    aGridUngroup = RecTV->UngroupAction();
+    aGridUngroup->setShortcutContext(Qt::WindowShortcut);
+    addAction(aGridUngroup);
 
     FieldPanel = new TRecordEditor;
     FieldPanel->setObjectName(QStringLiteral("FieldPanel"));
@@ -310,22 +219,37 @@ void TModuleFrame::LoadModule(const QString& id)
     buildEditor();
     m_dock->ApplyPlacement(m_placement);
 
-    RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId));
-    applyGridColumns();
+    openRecords();
+    // The views read the recordset's columns directly once it is open.
+    RecTV->SetSource(RecModel, RecData);
+    RecTV->FollowRecordset(RecData);
+    RecIV->SetSource(RecModel, RecData);
+    RecIV->SetFields(NameField, ImageField);
+    RecIV->FollowRecordset(RecData);
     UpdateCount();
     RecData->First();
-    focusGridRow(RecData->RecNo());
+    RecTV->SetCurrentSourceRow(RecData->RecNo());
 
-    RecTV->SetEmptyText(tr("<No %1 to display. Click the New button to add a new record>").arg(ModuleCaption.toLower()));
+    const QString empty = tr("<No %1 to display. Click the New button to add a new record>").arg(ModuleCaption.toLower());
+    RecTV->SetEmptyText(empty);
+    RecIV->SetEmptyText(empty);
 
     BarcodeField.clear();
     if (RecData->FieldIndex(QStringLiteral("UPC")) >= 0)
         BarcodeField = QStringLiteral("UPC");
     if (RecData->FieldIndex(QStringLiteral("ISBN")) >= 0)
         BarcodeField = QStringLiteral("ISBN");
-    if (!NameField.isEmpty() && RecModel->ColumnOf(NameField) >= 0)
-        RecIV->setModelColumn(RecModel->ColumnOf(NameField));
     updateCommandStates();
+}
+
+void TModuleFrame::openRecords() { RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId)); }
+
+void TModuleFrame::rebindGrid()
+{
+    // Reading the records again resets the table view's header: the columns
+    // go back to their places, widths and visibility, sorting and filter kept.
+    RecTV->SetSource(RecModel, RecData);
+    RecTV->SetCurrentSourceRow(RecData->RecNo());
 }
 
 bool TModuleFrame::ModuleExists(const TDbConnection& conn, const QString& id)
@@ -351,10 +275,20 @@ void TModuleFrame::readModuleRow()
 
 void TModuleFrame::buildEditor()
 {
-    m_columns.clear();
-    FieldPanel->BuildEditor(m_data.Conn, ModuleId, [this](const TEditorField& field) { addGridColumn(field); });
-    Defaults = FieldPanel->Defaults();
-    orderGridColumns();
+    // The editor and the grid columns are made in one pass over the schema rows.
+    RecTV->BeginColumns();
+    try {
+        FieldPanel->BuildEditor(m_data.Conn, ModuleId, [this](const TEditorField& field) { addGridColumn(field); });
+        Defaults = FieldPanel->Defaults();
+        // With Shift held down the columns stay in editor order, and the next
+        // layout save stores that order.
+        if (!TGridView::ShiftHeld())
+            RecTV->ApplyStoredPositions(m_data.Conn, ModuleId);
+    } catch (...) {
+        RecTV->EndColumns();
+        throw;
+    }
+    RecTV->EndColumns();
 }
 
 void TModuleFrame::addGridColumn(const TEditorField& field)
@@ -362,60 +296,17 @@ void TModuleFrame::addGridColumn(const TEditorField& field)
     // Pictures and long texts are edited in the editor only.
     if (field.kind == TEditorKind::Picture || field.kind == TEditorKind::Memo)
         return;
-    TGridColumn column;
-    column.field = field.field;
-    column.caption = field.caption;
-    column.visible = field.row.value(QStringLiteral("s_grid_visible")).toBool();
-    const QVariant width = field.row.value(QStringLiteral("s_grid_width"));
-    column.width = width.isNull() ? -1 : width.toInt();
-    const QVariant position = field.row.value(QStringLiteral("s_grid_pos"));
-    column.position = position.isNull() ? -1 : position.toInt();
-    m_columns << column;
-}
-
-void TModuleFrame::orderGridColumns()
-{
-    // With Shift held down the columns stay in editor order, and the next
-    // layout save stores that order.
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
-        return;
-    TDbReader schema(m_data.Conn, QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ORDER BY s_grid_pos, s_ctl_pos").arg(ModuleId));
-    while (schema.Next()) {
-        const QString field = schema.Text(QStringLiteral("s_field"));
-        const auto it = std::find_if(m_columns.begin(), m_columns.end(),
-                                     [&](const TGridColumn& c) { return c.field.compare(field, Qt::CaseInsensitive) == 0; });
-        if (it == m_columns.end())
-            continue;
-        const int from = int(it - m_columns.begin());
-        const int to = std::clamp(schema.Value(QStringLiteral("s_grid_pos")).toInt(), 0, int(m_columns.size()) - 1);
-        m_columns.move(from, to);
-    }
-}
-
-void TModuleFrame::applyGridColumns()
-{
-    QHeaderView* header = RecTV->horizontalHeader();
-    for (int logical = 0; logical < RecModel->columnCount(); ++logical)
-        header->setSectionHidden(logical, true); // system columns, pictures, long texts
-    int visual = 0;
-    for (const TGridColumn& column : m_columns) {
-        const int logical = RecModel->ColumnOf(column.field);
-        if (logical < 0)
-            continue;
-        RecModel->setHeaderData(logical, Qt::Horizontal, column.caption);
-        header->moveSection(header->visualIndex(logical), visual++);
-        header->setSectionHidden(logical, !column.visible);
-        if (column.width > 0)
-            header->resizeSection(logical, column.width);
-    }
+    RecTV->AddSchemaColumn(field.field, field.caption, field.group, field.row);
 }
 
 // --- lifecycle -----------------------------------------------------------------
 
 void TModuleFrame::ShowView()
 {
-    if (!RecData->Active())
-        RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId));
+    if (!RecData->Active()) {
+        openRecords();
+        rebindGrid();
+    }
     show();
     UpdateCount();
 }
@@ -433,8 +324,17 @@ void TModuleFrame::CloseView()
         RecData->Cancel();
         RecData->Close();
     }
+    SaveLayout();
+}
+
+void TModuleFrame::SaveLayout()
+{
+    Q_ASSERT_X(!ModuleId.isEmpty(), "TModuleFrame::SaveLayout", "the view was never loaded");
+    RecTV->SaveLayout(m_data.Conn, ModuleId);
     saveEditorPlacement();
 }
+
+QString TModuleFrame::BuildExportQuery() const { return RecTV->BuildExportQuery(ModuleId).join(QLatin1Char('\n')); }
 
 void TModuleFrame::saveEditorPlacement()
 {
@@ -459,11 +359,12 @@ void TModuleFrame::RefreshRecords()
         }
         RecData->Requery();
     } else {
-        RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId));
+        openRecords();
     }
+    rebindGrid();
     RecData->First();
-    focusGridRow(RecData->RecNo());
-    RecTV->scrollToTop();
+    RecTV->SetCurrentSourceRow(RecData->RecNo());
+    RecTV->View()->scrollToTop();
     UpdateCount();
 }
 
@@ -495,71 +396,11 @@ void TModuleFrame::updateCommandStates()
 
 // --- the current record ----------------------------------------------------------
 
-int TModuleFrame::GridRowOf(int recNo) const
+void TModuleFrame::showGridError(const QString& message)
 {
-    if (recNo < 0 || recNo >= RecModel->rowCount())
-        return -1;
-    return fromSource(RecTV->model(), RecModel->index(recNo, 0)).row();
-}
-
-int TModuleFrame::RecNoOfGridRow(int gridRow) const
-{
-    const QAbstractItemModel* top = RecTV->model();
-    if (!top || gridRow < 0 || gridRow >= top->rowCount())
-        return -1;
-    return toSource(top->index(gridRow, 0)).row();
-}
-
-void TModuleFrame::onGridCurrentChanged(const QModelIndex& current)
-{
-    if (m_syncing || !current.isValid())
-        return;
-    const int recNo = RecNoOfGridRow(current.row());
-    if (recNo < 0 || recNo == RecData->RecNo())
-        return;
-    try {
-        RecData->SetRecNo(recNo); // stores a pending edit first
-    } catch (const Exception& e) {
-        // The store was refused: the record being edited stays the current
-        // one, with everything typed. The grid goes back to it once the click
-        // or key that moved it is done.
-        const QString message = e.message();
-        QTimer::singleShot(0, this, [this, message] {
-            focusGridRow(RecData->RecNo());
-            ShowError(this, message);
-        });
-    }
-}
-
-void TModuleFrame::onRecordChanged(int recNo) { focusGridRow(recNo); }
-
-void TModuleFrame::focusGridRow(int recNo)
-{
-    const int row = GridRowOf(recNo);
-    QItemSelectionModel* selection = RecTV->selectionModel();
-    if (!selection)
-        return;
-    m_syncing = true;
-    if (row < 0) {
-        selection->clear();
-    } else {
-        const QModelIndex current = selection->currentIndex();
-        int column = current.isValid() ? current.column() : RecTV->horizontalHeader()->logicalIndex(0);
-        if (column < 0 || RecTV->isColumnHidden(column)) {
-            // the first visible column
-            QHeaderView* header = RecTV->horizontalHeader();
-            for (int v = 0; v < header->count(); ++v)
-                if (!header->isSectionHidden(header->logicalIndex(v))) {
-                    column = header->logicalIndex(v);
-                    break;
-                }
-        }
-        const QModelIndex index = RecTV->model()->index(row, std::max(column, 0));
-        if (selection->currentIndex() != index || !selection->isRowSelected(row))
-            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        RecTV->scrollTo(index);
-    }
-    m_syncing = false;
+    // The grid went back to the record being edited; the message waits until
+    // the click or key that tried to move is done.
+    QTimer::singleShot(0, this, [this, message] { ShowError(this, message); });
 }
 
 // --- record commands ---------------------------------------------------------------
@@ -577,8 +418,36 @@ void TModuleFrame::onNewRecord(TDbRecordset& records)
 void TModuleFrame::RecNew()
 {
     FieldPanel->ShowFirstPage();
-    FieldPanel->FocusFirstEditor();
+    FieldPanel->FocusFirstEditor(); // a type without one gets its record all the same
     RecData->Append();
+}
+
+void TModuleFrame::RecClone()
+{
+    RecSave();
+    if (!RecData->Active() || RecData->RecNo() < 0)
+        return;
+    // The row at the top of the table view, to scroll back to afterwards.
+    QTreeView* tree = RecTV->View();
+    const int topRecord = RecTV->Groups()->SourceRow(tree->indexAt(QPoint(1, 1)));
+    const int scrolled = tree->verticalScrollBar()->value();
+    if (RecData->FieldCount() > MaxCloneColumns)
+        throw Exception(tr("Too many fields to copy."));
+
+    QVector<QVariant> values(RecData->FieldCount());
+    for (int col = 0; col < values.size(); ++col)
+        values[col] = RecData->FieldValue(col);
+    RecData->Append(); // a fresh rec_id and the defaults
+    for (int col = 0; col < values.size(); ++col)
+        if (RecData->Column(col).name != QLatin1String("rec_id")) // every other system column is copied too
+            RecData->SetFieldValue(col, values[col]);
+    RecData->Post();
+
+    const QModelIndex top = topRecord >= 0 ? RecTV->Groups()->IndexOfSourceRow(topRecord) : QModelIndex();
+    if (top.isValid())
+        tree->scrollTo(top, QAbstractItemView::PositionAtTop);
+    else
+        tree->verticalScrollBar()->setValue(scrolled);
 }
 
 void TModuleFrame::RecSave()
@@ -593,23 +462,68 @@ void TModuleFrame::RecUndo()
         RecData->Cancel();
 }
 
+QVector<int> TModuleFrame::SelectedRecords() const
+{
+    // Both views select one record at a time: the focused one.
+    if (!RecData->Active())
+        return {};
+    const int row = ImageMode() ? RecIV->CurrentSourceRow() : RecTV->CurrentSourceRow();
+    if (row < 0 || row >= RecData->RecordCount())
+        return {};
+    return {row};
+}
+
+QString TModuleFrame::DeleteQuestion() const
+{
+    const QVector<int> selected = SelectedRecords();
+    if (selected.isEmpty())
+        return QString();
+    if (!NameField.isEmpty() && selected.size() <= 1) {
+        const int col = RecData->FieldIndex(NameField);
+        const QString name = col < 0 ? QString() : RecData->Value(selected.first(), col).toString();
+        return tr("Delete \"%1\"?").arg(name);
+    }
+    return tr("Delete these %1 records?").arg(selected.size());
+}
+
+// The record on the table view's row below the focused one (above it when the
+// focused row is the last); -1 when none.
+int TModuleFrame::followingRecord() const
+{
+    QTreeView* tree = RecTV->View();
+    const TGroupModel* groups = RecTV->Groups();
+    const QModelIndex focused = tree->currentIndex();
+    for (QModelIndex i = tree->indexBelow(focused); i.isValid(); i = tree->indexBelow(i))
+        if (groups->SourceRow(i) >= 0)
+            return groups->SourceRow(i);
+    for (QModelIndex i = tree->indexAbove(focused); i.isValid(); i = tree->indexAbove(i))
+        if (groups->SourceRow(i) >= 0)
+            return groups->SourceRow(i);
+    return -1;
+}
+
 void TModuleFrame::RecDelete()
 {
-    if (!RecData->Active() || RecData->RecNo() < 0)
+    const QString question = DeleteQuestion();
+    if (question.isEmpty())
         return;
-    const int selected = std::max<int>(1, int(RecTV->selectionModel()->selectedRows().size()));
-    const QString question = !NameField.isEmpty() && selected <= 1 ? tr("Delete \"%1\"?").arg(CurrentRecordName())
-                                                                   : tr("Delete these %1 records?").arg(selected);
     if (!AskYesNo(this, question))
         return;
-    const int focusedRow = GridRowOf(RecData->RecNo());
-    RecData->Delete();
-    if (Grid->currentWidget() == RecTV && focusedRow >= 0) {
-        const int row = std::min(focusedRow, RecTV->model()->rowCount() - 1);
-        const int recNo = RecNoOfGridRow(row);
-        if (recNo >= 0)
-            RecData->SetRecNo(recNo);
+    const QVector<int> selected = SelectedRecords(); // the question may have let the focus move
+    if (selected.isEmpty())
+        return;
+    const bool table = !ImageMode();
+    int next = table ? followingRecord() : -1;
+    if (RecData->state() == TDbRecordset::dsInsert && RecData->RecNo() == selected.first()) {
+        RecData->Cancel(); // a record never stored just goes
+    } else {
+        RecData->SetRecNo(selected.first());
+        RecData->Delete();
     }
+    if (next > selected.first())
+        --next;
+    if (table && next >= 0 && next < RecData->RecordCount())
+        RecData->SetRecNo(next);
 }
 
 // --- editor placement and modes ---------------------------------------------------------
@@ -620,11 +534,22 @@ TEditorAlign TModuleFrame::EditorAlign() const { return m_dock->Align(); }
 
 int TModuleFrame::EditorSize() const { return m_dock->PanelSize(); }
 
-void TModuleFrame::setMode(bool images)
+bool TModuleFrame::ImageMode() const { return Grid->currentWidget() == RecIV; }
+
+void TModuleFrame::SetMode(bool images)
 {
+    if (images && ImageField.isEmpty())
+        return;
     Grid->setCurrentWidget(images ? static_cast<QWidget*>(RecIV) : RecTV);
+    // The table keeps its filter while the cards show; the command waits.
     aGridFilter->setEnabled(!images);
     (images ? aModeImage : aModeGrid)->setChecked(true);
+}
+
+void TModuleFrame::toggleFilter(bool on)
+{
+    SetMode(false);
+    RecTV->SetFilterActive(on);
 }
 
 // --- import and field editor ---------------------------------------------------------------

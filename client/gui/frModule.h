@@ -18,52 +18,24 @@
 // Exception from LoadModule, ShowView, HideView, RefreshRecords, UpdateCount
 // and the record commands; the commands reached from the toolbar and the
 // keyboard catch them and show the error dialog.
+#include "uGridView.h"
 #include "uRecordEditor.h"
 #include "uRecordModel.h"
 
 #include <QList>
 #include <QPair>
 #include <QPointer>
-#include <QTableView>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class QAction;
 class QActionGroup;
-class QListView;
 class QMenu;
-class QSortFilterProxyModel;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
 class TDataMod;
-
-// The table view of the records: read-only, whole rows selected one at a
-// time, a row indicator at the left. Shows a text in place of the rows when
-// there are none.
-class TRecordGrid : public QTableView {
-    Q_OBJECT
-public:
-    explicit TRecordGrid(QWidget* parent = nullptr);
-    void SetEmptyText(const QString& text);
-    QString EmptyText() const { return m_emptyText; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_emptyText;
-};
-
-// One column of the table view as the type's schema rows describe it.
-struct TGridColumn {
-    QString field;
-    QString caption;
-    bool visible = false;
-    int width = -1;       // -1: not stored
-    int position = -1;    // s_grid_pos; -1: null
-};
 
 class TModuleFrame : public QWidget {
     Q_OBJECT
@@ -95,9 +67,16 @@ public:
     // Stores a pending edit (raises when refused: the view then stays shown),
     // then hides the view.
     void HideView();
-    // Drops a pending edit, closes RecData and writes the editor placement back
-    // into the module row.
+    // Drops a pending edit, closes RecData, then runs SaveLayout (raises the
+    // database's message; the records are closed by then either way).
     void CloseView();
+    // Writes the grid layout into the type's schema rows and the editor
+    // placement into its module row. ModuleId must not be empty. Raises the
+    // database's message; rows stored before a failure stay stored.
+    void SaveLayout();
+    // The export statement for the grid as shown: visible columns in position
+    // order and the sort sequence (lines joined by line breaks).
+    QString BuildExportQuery() const;
     // Stores (or drops, when it changed nothing) a pending edit, reads the
     // records again, focuses the first row and runs UpdateCount.
     void RefreshRecords();
@@ -112,10 +91,24 @@ public:
     QWidget* FirstEditor() const;
 
     // Record commands.
+    // New: first editor page, focus on FirstEditor, a new record (inserting).
     void RecNew();
+    // Clone: stores a pending edit, then appends a stored copy of the current
+    // record with a fresh rec_id. Raises "Too many fields to copy." for more
+    // than MaxCloneColumns columns before anything changes.
+    void RecClone();
+    static constexpr int MaxCloneColumns = 500;
     void RecSave();
     void RecUndo();
+    // Asks, then deletes the selected record; No keeps everything.
     void RecDelete();
+    // The question RecDelete asks for the grid shown; empty when nothing is selected.
+    QString DeleteQuestion() const;
+    // The records selected in the grid shown (the focused one, or none).
+    QVector<int> SelectedRecords() const;
+    // Grid (false) or Images (true); Images only with an image field.
+    void SetMode(bool images);
+    bool ImageMode() const;
 
     // Places the editor panel at the right or at the bottom.
     void SetEditorAlign(TEditorAlign align);
@@ -130,17 +123,12 @@ public:
     // Imports the file by its route.
     void ImportFile(const QString& fileName);
 
-    // The grid row that shows a record, and back; -1 when not shown.
-    int GridRowOf(int recNo) const;
-    int RecNoOfGridRow(int gridRow) const;
-
     // Widgets and commands, named as the program's other windows refer to them.
     QSplitter* Splitter1 = nullptr;
     QStackedWidget* Grid = nullptr;
-    TRecordGrid* RecTV = nullptr;
-    QListView* RecIV = nullptr;
+    TGridView* RecTV = nullptr;          // the table view
+    TCardView* RecIV = nullptr;          // the card view (Images)
     TRecordEditor* FieldPanel = nullptr; // the record editor panel
-    QSortFilterProxyModel* GridProxy = nullptr;
     QMenu* ToolsMenu = nullptr;
     QMenu* OptionsMenu = nullptr;
     QMenu* LayoutMenu = nullptr;
@@ -162,7 +150,7 @@ public:
     QAction* aSchema = nullptr;
     QAction* aAlignRight = nullptr;
     QAction* aAlignBottom = nullptr;
-    QAction* aGridUngroup = nullptr;
+    QAction* aGridUngroup = nullptr; // RecTV's own Ungroup, the single item of its GridMenu
 
 signals:
     // The status item's text changed ("Movies: 12").
@@ -180,15 +168,14 @@ private:
     void readModuleRow();
     void buildEditor();
     void addGridColumn(const TEditorField& field);
-    void orderGridColumns();
-    void applyGridColumns();
+    void openRecords();
+    void rebindGrid();
+    void toggleFilter(bool on);
+    void showGridError(const QString& message);
     void updateCommandStates();
     void onNewRecord(TDbRecordset& records);
-    void onGridCurrentChanged(const QModelIndex& current);
-    void onRecordChanged(int recNo);
-    void focusGridRow(int recNo);
+    int followingRecord() const;
     void saveEditorPlacement();
-    void setMode(bool images);
     void runCommand(const std::function<void()>& command);
     void importDelimited(const QString& fileName);
     void importDatabase(const QString& fileName);
@@ -197,8 +184,6 @@ private:
 
     TDataMod& m_data;
     std::unique_ptr<TEditorDock> m_dock;        // keeps the editor beside the grid
-    QList<TGridColumn> m_columns;               // in grid order
     QActionGroup* m_modeGroup = nullptr;
     TEditorPlacement m_placement;               // m_ctl_align and m_ctl_size as read
-    bool m_syncing = false;                     // the grid follows RecData right now
 };
