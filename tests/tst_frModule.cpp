@@ -9,9 +9,11 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -67,6 +69,7 @@ class TestModuleFrame : public QObject {
             rs.SetFieldValue("rec_id", 100 + i);
             rs.SetFieldValue("Title", QStringLiteral("Movie %1").arg(i, 2, 10, QLatin1Char('0')));
             rs.SetFieldValue("Year", 1950 + i);
+            rs.SetFieldValue("Genre", QStringList({"Drama", "Comedy", "Crime"}).at(i % 3));
             rs.Post();
         }
     }
@@ -461,6 +464,330 @@ private slots:
     }
 
     // The toolbar that the main window merges: menus by caption, then the buttons.
+    void schemaNumbers(const QString& field, QVariantList& out) const
+    {
+        for (const char* column : {"s_grid_visible", "s_grid_pos", "s_grid_group", "s_grid_width", "s_grid_sort"})
+            out << stored(QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"Movie\" AND s_field = \"%1\"").arg(field), column);
+    }
+
+    // The layout the user made reaches the schema rows when the view closes
+    // and comes back in the next view of the type.
+    void layoutSurvivesCloseAndReopen()
+    {
+        addMovies(6);
+        TModuleFrame* view = showView("Movie");
+        TGridView* grid = view->RecTV;
+        grid->SetColumnVisible("Director", false);
+        grid->GroupBy("Format");
+        grid->SetSortSequence({{"Title", Qt::AscendingOrder}, {"Year", Qt::DescendingOrder}});
+        grid->SetColumnWidth("Year", 123);
+        grid->MoveColumn("Genre", 1);
+        const QStringList fields = grid->ColumnFields();
+        const auto sort = grid->SortSequence();
+        QCOMPARE(fields.indexOf("Genre"), 1);
+
+        view->CloseView();
+        delete view;
+        QVariantList director, format, year, genre, title;
+        schemaNumbers("Director", director);
+        schemaNumbers("Format", format);
+        schemaNumbers("Year", year);
+        schemaNumbers("Genre", genre);
+        schemaNumbers("Title", title);
+        QCOMPARE(director.at(0).toBool(), false);
+        QCOMPARE(format.at(2).toInt(), 0);                // grouped, first level
+        QCOMPARE(genre.at(2).toInt(), -1);                // not grouped
+        QCOMPARE(genre.at(1).toInt(), 1);                 // position
+        QVERIFY(genre.at(4).isNull());                    // not sorted
+        QCOMPARE(year.at(3).toInt(), 123);                // width
+        QCOMPARE(year.at(4).toInt(), -(sort.indexOf({"Year", Qt::DescendingOrder}) + 1));
+        QCOMPARE(title.at(4).toInt(), sort.indexOf({"Title", Qt::AscendingOrder}) + 1);
+        QCOMPARE(title.at(1).toInt(), 0);
+        // Positions are the columns' places, 0 to n - 1.
+        for (int i = 0; i < fields.size(); ++i) {
+            QVariantList row;
+            schemaNumbers(fields[i], row);
+            QCOMPARE(row.at(1).toInt(), i);
+        }
+
+        view = showView("Movie");
+        grid = view->RecTV;
+        QCOMPARE(grid->ColumnFields(), fields);
+        QVERIFY(!grid->IsColumnVisible("Director"));
+        QCOMPARE(grid->GroupFields(), QStringList{"Format"});
+        QCOMPARE(grid->SortSequence(), sort);
+        QCOMPARE(grid->ColumnWidth("Year"), 123);
+        QVERIFY(!visibleColumns(view).contains("Director"));
+        QVERIFY(!visibleColumns(view).contains("Format")); // grouped columns leave the header
+        QCOMPARE(visibleColumns(view).mid(0, 2), QStringList({"Title", "Genre"}));
+        QCOMPARE(year.at(4).toInt(), -2); // the second key, descending
+    }
+
+    // A field added later (stored at position 999) comes last; out-of-range
+    // positions, zero or negative widths and a sort value of 0 still make a
+    // usable grid.
+    void storedPositionsAndOddValues()
+    {
+        m_data->Conn.Execute("INSERT INTO [schema] (s_module, s_field, s_type, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width) "
+                             "VALUES (\"Movie\", \"Shelf\", \"ShortText\", 2, Yes, 999, 60)");
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_pos = -5, s_grid_width = 0, s_grid_sort = 0 WHERE s_module = \"Movie\" AND s_field = \"Year\"");
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_pos = 5000, s_grid_width = -10 WHERE s_module = \"Movie\" AND s_field = \"Genre\"");
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_sort = 0 WHERE s_module = \"Movie\" AND s_field = \"Title\"");
+        addMovies(4);
+        TModuleFrame* view = showView("Movie");
+        TGridView* grid = view->RecTV;
+        const QStringList fields = grid->ColumnFields();
+        // Rows go in the order of their positions: Year (-5) to the first
+        // place, then Title (0) in front of it.
+        QCOMPARE(fields.mid(0, 2), QStringList({"Title", "Year"}));
+        QCOMPARE(fields.last(), "Genre");
+        QCOMPARE(fields.at(fields.size() - 2), "Shelf"); // 999 after the others, before 5000
+        QCOMPARE(grid->ColumnWidth("Year"), TGridView::DefaultWidth);
+        QCOMPARE(grid->ColumnWidth("Genre"), TGridView::DefaultWidth);
+        QVERIFY(grid->SortSequence().isEmpty());
+        QCOMPARE(grid->View()->model()->rowCount(), 4);
+        moveGridTo(view, 2);
+        QCOMPARE(view->CurrentRecordName(), "Movie 02");
+        view->CloseView();
+        QVariantList shelf;
+        schemaNumbers("Shelf", shelf);
+        QCOMPARE(shelf.at(1).toInt(), fields.size() - 2);
+        QVariantList year;
+        schemaNumbers("Year", year);
+        QCOMPARE(year.at(1).toInt(), 1);
+        QVERIFY(year.at(4).isNull());
+    }
+
+    void exportStatement()
+    {
+        addMovies(2);
+        TModuleFrame* view = showView("Movie");
+        for (const QString& field : view->RecTV->ColumnFields())
+            view->RecTV->SetColumnVisible(field, field == "Title" || field == "Year");
+        view->RecTV->SetSortSequence({{"Year", Qt::DescendingOrder}, {"Title", Qt::AscendingOrder}});
+        QCOMPARE(view->BuildExportQuery(), "SELECT [Title], [Year] FROM personal_Movie\nORDER BY [Year] DESC, [Title]");
+        view->RecTV->SetSortSequence({});
+        QCOMPARE(view->BuildExportQuery(), "SELECT [Title], [Year] FROM personal_Movie");
+    }
+
+    // The Filter command shows the filter row and box and applies what was
+    // typed; Images leaves the table filtered, Grid brings the command back on.
+    void filterAcrossModes()
+    {
+        addMovies(6);
+        TModuleFrame* view = showView("Movie");
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        TGridView* grid = view->RecTV;
+        QVERIFY(!grid->FilterRow()->isVisible());
+        view->aGridFilter->trigger();
+        QVERIFY(view->aGridFilter->isChecked());
+        QVERIFY(grid->FilterActive());
+        QVERIFY(grid->FilterRow()->isVisible());
+        QVERIFY(grid->FilterBox()->isVisible());
+        grid->SetFilterText("Genre", "Crime");
+        QCOMPARE(gridTitles(view), QStringList({"Movie 02", "Movie 05"}));
+
+        view->aModeImage->trigger();
+        QVERIFY(view->ImageMode());
+        QVERIFY(!view->aGridFilter->isEnabled());
+        QVERIFY(view->aGridFilter->isChecked());
+        QVERIFY(grid->FilterActive());
+        QCOMPARE(gridTitles(view), QStringList({"Movie 02", "Movie 05"}));
+
+        view->aModeGrid->trigger();
+        QVERIFY(!view->ImageMode());
+        QVERIFY(view->aGridFilter->isEnabled());
+        QVERIFY(view->aGridFilter->isChecked());
+        QVERIFY(grid->FilterRow()->isVisible());
+        QCOMPARE(gridTitles(view), QStringList({"Movie 02", "Movie 05"}));
+
+        view->aGridFilter->trigger(); // off: everything shows, the criteria kept
+        QVERIFY(!grid->FilterRow()->isVisible());
+        QVERIFY(!grid->FilterBox()->isVisible());
+        QCOMPARE(gridTitles(view).size(), 6);
+        view->aGridFilter->trigger();
+        QCOMPARE(gridTitles(view), QStringList({"Movie 02", "Movie 05"}));
+    }
+
+    // Images only with a picture field; the card view follows the record and
+    // a click on a card moves the record.
+    void cardViewFollowsTheRecord()
+    {
+        addMovies(5);
+        TModuleFrame* view = showView("Movie");
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        moveGridTo(view, 3);
+        view->SetMode(true);
+        QCOMPARE(view->Grid->currentWidget(), static_cast<QWidget*>(view->RecIV));
+        QCOMPARE(view->RecIV->CurrentSourceRow(), 3);
+        QTest::mouseClick(view->RecIV->viewport(), Qt::LeftButton, {}, view->RecIV->CardRect(1).center());
+        QCOMPARE(view->RecData->RecNo(), 1);
+        view->SetMode(false);
+        QCOMPARE(gridRow(view), 1);
+
+        m_data->Conn.Execute("UPDATE [module] SET m_image_field = \"\" WHERE m_id = \"Book\"");
+        TModuleFrame* books = showView("Book");
+        QVERIFY(!books->aModeImage->isEnabled());
+        books->SetMode(true);
+        QVERIFY(!books->ImageMode());
+    }
+
+    // The wheel moves the record; the context menu's Ungroup undoes grouping.
+    void wheelAndUngroup()
+    {
+        addMovies(4);
+        TModuleFrame* view = showView("Movie");
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        QWidget* viewport = view->RecTV->View()->viewport();
+        const QPointF pos(20, 20);
+        QWheelEvent down(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &down);
+        QCOMPARE(view->RecData->RecNo(), 1);
+
+        QCOMPARE(view->RecTV->GridMenu()->actions(), QList<QAction*>{view->aGridUngroup});
+        emit view->RecTV->GridMenu()->aboutToShow();
+        QVERIFY(!view->aGridUngroup->isEnabled());
+        view->RecTV->GroupBy("Genre");
+        emit view->RecTV->GridMenu()->aboutToShow();
+        QVERIFY(view->aGridUngroup->isEnabled());
+        view->aGridUngroup->trigger();
+        QVERIFY(!view->RecTV->IsGrouped());
+        QVERIFY(visibleColumns(view).contains("Genre"));
+    }
+
+    // Clone stores a copy with every column but rec_id, and the table view
+    // keeps its first visible row.
+    void cloneCopiesAllButTheId()
+    {
+        addMovies(60);
+        m_data->Conn.Execute("UPDATE personal_movie SET rec_asin = \"B00CLONE42\", rec_private = Yes, rec_master = 77 WHERE rec_id = 125");
+        TModuleFrame* view = showView("Movie");
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        QTreeView* tree = view->RecTV->View();
+        tree->scrollTo(view->RecTV->Groups()->IndexOfSourceRow(20), QAbstractItemView::PositionAtTop);
+        moveGridTo(view, 25);
+        QCOMPARE(view->RecTV->Groups()->SourceRow(tree->indexAt(QPoint(1, 1))), 20);
+        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        title->setText("Movie 25 edited"); // pending: Clone stores it first
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsEdit);
+
+        view->aRecCopy->trigger();
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsBrowse);
+        QCOMPARE(view->RecData->RecordCount(), 61);
+        QCOMPARE(view->StatusText(), "Movies: 61");
+        const QString copies = "SELECT COUNT(*) AS n FROM personal_movie WHERE Title = \"Movie 25 edited\" AND rec_asin = \"B00CLONE42\" "
+                               "AND rec_master = 77 AND rec_private = Yes AND Year = 1975 AND Genre = \"Comedy\" AND rec_dirty = Yes";
+        QCOMPARE(stored(copies, "n").toInt(), 2);
+        const qlonglong copyId = view->RecData->FieldValue("rec_id").toLongLong();
+        QVERIFY(copyId != 125 && copyId >= 0 && copyId <= 2147483646);
+        QCOMPARE(view->CurrentRecordName(), "Movie 25 edited");
+        QCOMPARE(view->RecTV->Groups()->SourceRow(tree->indexAt(QPoint(1, 1))), 20);
+    }
+
+    void cloneRefusesTooManyColumns_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("500 are copied") << 500 << true;
+        QTest::newRow("501 are refused") << 501 << false;
+    }
+
+    void cloneRefusesTooManyColumns()
+    {
+        QFETCH(int, columns);
+        QFETCH(bool, copied);
+        addModule("Wide", "Wide", "Name:ShortText");
+        m_data->EnsureRecordTable("Wide");
+        m_data->Conn.Execute("INSERT INTO personal_wide (rec_id, Name) VALUES (1, \"Only\")");
+        for (int i = 6; i < columns; ++i)
+            m_data->Conn.Execute(QStringLiteral("ALTER TABLE personal_wide ADD COLUMN c%1 INTEGER").arg(i));
+        MessageRecorder messages;
+        TModuleFrame* view = showView("Wide");
+        QCOMPARE(view->RecData->FieldCount(), columns);
+        view->aRecCopy->trigger();
+        QCOMPARE(view->RecData->RecordCount(), copied ? 2 : 1);
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsBrowse);
+        QCOMPARE(messages.texts, copied ? QStringList() : QStringList{"Too many fields to copy."});
+        QCOMPARE(stored("SELECT COUNT(*) AS n FROM personal_wide", "n").toInt(), copied ? 2 : 1);
+    }
+
+    // Delete follows the table view's rows as sorted; the card view asks the
+    // same question; a type without a name field counts the records.
+    void deleteFollowsTheGridRows()
+    {
+        addMovies(5);
+        MessageRecorder messages;
+        TModuleFrame* view = showView("Movie");
+        view->RecTV->SetSortSequence({{"Year", Qt::DescendingOrder}});
+        moveGridTo(view, 2); // rows: 04 03 02 01 00
+        view->aRecDelete->trigger();
+        QCOMPARE(messages.texts.last(), "Delete \"Movie 02\"?");
+        QCOMPARE(view->CurrentRecordName(), "Movie 01");
+        QCOMPARE(gridTitles(view), QStringList({"Movie 04", "Movie 03", "Movie 01", "Movie 00"}));
+        moveGridTo(view, 0); // Movie 00, the last row: the one above follows
+        QCOMPARE(view->CurrentRecordName(), "Movie 00");
+        view->RecDelete();
+        QCOMPARE(view->CurrentRecordName(), "Movie 01");
+
+        view->SetMode(true);
+        messages.answer = QMessageBox::No;
+        view->RecDelete();
+        QCOMPARE(messages.texts.last(), "Delete \"Movie 01\"?");
+        QCOMPARE(view->RecData->RecordCount(), 3);
+        messages.answer = QMessageBox::Yes;
+        view->RecDelete();
+        QCOMPARE(view->RecData->RecordCount(), 2);
+        QCOMPARE(view->StatusText(), "Movies: 2");
+        QCOMPARE(stored("SELECT m_count FROM [module] WHERE m_id = \"Movie\"", "m_count").toInt(), 2);
+
+        addModule("Plain", "Plain", "Name:ShortText");
+        m_data->Conn.Execute("UPDATE [module] SET m_name_field = \"\" WHERE m_id = \"Plain\"");
+        m_data->EnsureRecordTable("Plain");
+        m_data->Conn.Execute("INSERT INTO personal_plain (rec_id, Name) VALUES (1, \"x\")");
+        TModuleFrame* plain = showView("Plain");
+        messages.answer = QMessageBox::No;
+        plain->RecDelete();
+        QCOMPARE(messages.texts.last(), "Delete these 1 records?");
+        QCOMPARE(plain->RecData->RecordCount(), 1);
+    }
+
+    // New without any editor control still makes the record; Undo drops it
+    // and the stored count stays.
+    void newWithoutEditorAndUndo()
+    {
+        addModule("Pics", "Pictures", "Photo:Image");
+        TModuleFrame* view = showView("Pics");
+        QVERIFY(!view->FirstEditor());
+        QVERIFY(!view->aRecUndo->isEnabled());
+        view->aRecNew->trigger();
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsInsert);
+        QVERIFY(view->aRecUndo->isEnabled());
+        QCOMPARE(view->RecData->RecordCount(), 1);
+        view->aRecUndo->trigger();
+        QVERIFY(!view->aRecUndo->isEnabled());
+        QCOMPARE(view->RecData->RecordCount(), 0);
+        QCOMPARE(view->StatusText(), "Pictures: 0");
+        QCOMPARE(stored("SELECT m_count FROM [module] WHERE m_id = \"Pics\"", "m_count").toInt(), 0);
+        view->aRecNew->trigger();
+        view->aRecSave->trigger();
+        QCOMPARE(view->StatusText(), "Pictures: 1");
+        QCOMPARE(stored("SELECT COUNT(*) AS n FROM personal_pics WHERE rec_dirty = Yes", "n").toInt(), 1);
+    }
+
+    // A layout that cannot be written fails the closing with the database's
+    // message; the edit stored before it stays stored.
+    void failedLayoutSaveLosesNoRecord()
+    {
+        addMovies(2);
+        TModuleFrame* view = showView("Movie");
+        view->RecData->SetFieldValue("Title", "Kept");
+        view->HideView();
+        m_data->Conn.Execute("ALTER TABLE [schema] RENAME TO schema_gone");
+        QVERIFY_THROWS_EXCEPTION(Exception, view->CloseView());
+        QVERIFY(!view->RecData->Active());
+        QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Title").toString(), "Kept");
+    }
+
     void toolbarItems()
     {
         TModuleFrame* view = showView("Movie");
