@@ -8,6 +8,8 @@
 #include "uMessages.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QPainter>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -786,6 +788,72 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, view->CloseView());
         QVERIFY(!view->RecData->Active());
         QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Title").toString(), "Kept");
+    }
+
+    // Pictures of the view for a look by eye: into TOVRA_SCREENSHOT_DIR when
+    // that is set, else into the test's own folder. A collection grouped by
+    // genre and filtered, and the card view with covers.
+    void screenshots()
+    {
+        QString folder = TestSupport::envPath("TOVRA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            folder = m_dir.path();
+        m_data->EnsureRecordTable("Movie");
+        const QStringList titles = {"Alien", "Amadeus", "Annie Hall", "Apocalypse Now", "Back to the Future", "Blade Runner", "Brazil",
+                                    "Casablanca", "Chinatown", "Die Hard", "Drive", "Fargo", "Gattaca", "Goodfellas", "Heat", "Jaws",
+                                    "Memento", "Metropolis", "Network", "Notorious", "Psycho", "Ran", "Rashomon", "Rear Window",
+                                    "Rocky", "Se7en", "Seven Samurai", "Stalker", "The Apartment", "The Birds", "The Godfather",
+                                    "The Thing", "Tootsie", "Unforgiven", "Vertigo", "Witness"};
+        const QStringList genres = {"Drama", "Horror", "Comedy", "Crime", "Science Fiction", "Thriller"};
+        const QStringList formats = {"DVD", "Blu-ray", "VHS"};
+        TDbRecordset rs(m_data->Conn);
+        rs.Open("SELECT * FROM [personal_Movie]");
+        for (int i = 0; i < titles.size(); ++i) {
+            QImage cover(240, 340, QImage::Format_RGB32);
+            cover.fill(QColor::fromHsv((i * 37) % 360, 150, 170));
+            QPainter painter(&cover);
+            painter.setPen(Qt::white);
+            QFont font = painter.font();
+            font.setPixelSize(26);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.drawText(cover.rect().adjusted(14, 14, -14, -14), Qt::AlignCenter | Qt::TextWordWrap, titles[i]);
+            painter.end();
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            cover.save(&buffer, "JPEG", 85);
+            rs.Append();
+            rs.SetFieldValue("rec_id", 1000 + i);
+            rs.SetFieldValue("Title", titles[i]);
+            rs.SetFieldValue("Year", 1927 + (i * 53) % 90);
+            rs.SetFieldValue("Genre", genres[(i * 7) % genres.size()]);
+            rs.SetFieldValue("Format", formats[i % formats.size()]);
+            rs.SetFieldValue("Director", QStringList({"Ridley Scott", "Billy Wilder", "Akira Kurosawa", "Alfred Hitchcock"}).at(i % 4));
+            rs.SetFieldValue("MyRating", 1 + i % 5);
+            rs.SetFieldValue("Cover", bytes);
+            rs.Post();
+        }
+        rs.Close();
+        m_host->resize(1180, 720);
+        TModuleFrame* view = showView("Movie");
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        view->RecTV->GroupBy("Genre");
+        view->aGridFilter->trigger();
+        view->RecTV->SetFilterText("Year", ">1950");
+        view->RecTV->View()->expandAll();
+        moveGridTo(view, 5);
+        QTest::qWait(50);
+        QVERIFY(m_host->grab().save(folder + "/tovra-view-grouped-filtered.png"));
+
+        view->aModeImage->trigger();
+        view->RecIV->LoadPicturesInSight();
+        QTest::qWait(50);
+        QVERIFY(m_host->grab().save(folder + "/tovra-view-cards.png"));
+        view->aAlignBottom->trigger();
+        view->aModeGrid->trigger();
+        QTest::qWait(50);
+        QVERIFY(m_host->grab().save(folder + "/tovra-view-bottom.png"));
     }
 
     void toolbarItems()

@@ -528,7 +528,20 @@ void TModuleFrame::RecDelete()
 
 // --- editor placement and modes ---------------------------------------------------------
 
-void TModuleFrame::SetEditorAlign(TEditorAlign align) { m_dock->SetAlign(align); }
+void TModuleFrame::SetEditorAlign(TEditorAlign align)
+{
+    m_dock->SetAlign(align);
+    keepCurrentInSight();
+}
+
+void TModuleFrame::keepCurrentInSight()
+{
+    // Once the table view has its new size, the focused record is shown again.
+    QTimer::singleShot(0, this, [this] {
+        if (!ImageMode() && RecTV->View()->currentIndex().isValid())
+            RecTV->View()->scrollTo(RecTV->View()->currentIndex());
+    });
+}
 
 TEditorAlign TModuleFrame::EditorAlign() const { return m_dock->Align(); }
 
@@ -544,6 +557,7 @@ void TModuleFrame::SetMode(bool images)
     // The table keeps its filter while the cards show; the command waits.
     aGridFilter->setEnabled(!images);
     (images ? aModeImage : aModeGrid)->setChecked(true);
+    keepCurrentInSight();
 }
 
 void TModuleFrame::toggleFilter(bool on)

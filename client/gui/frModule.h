@@ -170,6 +170,7 @@ private:
     void addGridColumn(const TEditorField& field);
     void openRecords();
     void rebindGrid();
+    void keepCurrentInSight();
     void toggleFilter(bool on);
     void showGridError(const QString& message);
     void updateCommandStates();
