@@ -314,8 +314,9 @@ private slots:
         m_data->Conn.Execute("INSERT INTO personal_movie (rec_id, Title) VALUES (7, \"Added elsewhere\")");
         view->RefreshRecords();
         QCOMPARE(view->RecData->RecordCount(), 4);
-        QCOMPARE(view->RecData->RecNo(), 0);
-        QCOMPARE(gridRow(view), 0);
+        QCOMPARE(view->CurrentRecordName(), "Added elsewhere"); // first by title
+        QCOMPARE(gridRow(view), view->RecData->RecNo());
+        QCOMPARE(view->RecTV->View()->currentIndex().row(), 0);
         QCOMPARE(view->StatusText(), "Movies: 4");
         QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 102", "Title").toString(), "Changed");
         // The columns keep their layout through the re-read.

@@ -227,8 +227,7 @@ void TModuleFrame::LoadModule(const QString& id)
     RecIV->SetFields(NameField, ImageField);
     RecIV->FollowRecordset(RecData);
     UpdateCount();
-    RecData->First();
-    RecTV->SetCurrentSourceRow(RecData->RecNo());
+    focusFirstGridRow();
 
     const QString empty = tr("<No %1 to display. Click the New button to add a new record>").arg(ModuleCaption.toLower());
     RecTV->SetEmptyText(empty);
@@ -243,6 +242,18 @@ void TModuleFrame::LoadModule(const QString& id)
 }
 
 void TModuleFrame::openRecords() { RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId)); }
+
+void TModuleFrame::focusFirstGridRow()
+{
+    // The grid's first record as sorted, grouped and filtered; the first
+    // record when the grid shows none.
+    const int first = RecTV->Rows()->rowCount() > 0 ? RecTV->Rows()->SourceRow(0) : -1;
+    if (first >= 0 && first < RecData->RecordCount())
+        RecData->SetRecNo(first);
+    else
+        RecData->First();
+    RecTV->SetCurrentSourceRow(RecData->RecNo());
+}
 
 void TModuleFrame::rebindGrid()
 {
@@ -362,8 +373,7 @@ void TModuleFrame::RefreshRecords()
         openRecords();
     }
     rebindGrid();
-    RecData->First();
-    RecTV->SetCurrentSourceRow(RecData->RecNo());
+    focusFirstGridRow();
     RecTV->View()->scrollToTop();
     UpdateCount();
 }

@@ -4,9 +4,11 @@
 // beside it (at the right or at the bottom, behind a splitter) and a toolbar
 // that the main window merges into its own bar while the view is shown.
 //
-// The grid and the editor show the same record data set (RecData, through the
-// item model RecModel), so the record focused in the grid is the record in
-// the editor. Moving to another row stores a pending edit first; when the
+// The grid shows either the table view RecTV (sorting, grouping, filter row,
+// the column layout stored in the type's schema rows and written back only
+// by CloseView) or the card view RecIV (pictures, mode Images). The grid and
+// the editor show the same record data set (RecData, through the item model
+// RecModel), so the record focused in the grid is the record in the editor. Moving to another row stores a pending edit first; when the
 // database refuses the store, the error is shown, the grid stays on the
 // record being edited and nothing typed is lost.
 //
@@ -170,6 +172,7 @@ private:
     void addGridColumn(const TEditorField& field);
     void openRecords();
     void rebindGrid();
+    void focusFirstGridRow();
     void keepCurrentInSight();
     void toggleFilter(bool on);
     void showGridError(const QString& message);
