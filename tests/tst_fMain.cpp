@@ -207,7 +207,7 @@ private slots:
         f.ShowCollection("Movie");
         QCOMPARE(f.CurrentView(), movies);
         QCOMPARE(movies->RecData->RecordCount(), 6);
-        QCOMPARE(movies->RecData->RecNo(), 0);
+        QCOMPARE(movies->CurrentRecordName(), "Added elsewhere"); // the grid's first row, by title
         QCOMPARE(f.lblStatus->text(), "Movies: 6");
 
         f.CloseCurrentView();
