@@ -561,6 +561,21 @@ private slots:
         QVERIFY(year.at(4).isNull());
     }
 
+    // A type stored grouped opens on the grid's first row with only its group open.
+    void groupedTypeOpensOnTheFirstRow()
+    {
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_group = 0 WHERE s_module = \"Movie\" AND s_field = \"Genre\"");
+        addMovies(6);
+        TModuleFrame* view = showView("Movie");
+        QCOMPARE(view->CurrentRecordName(), "Movie 01"); // Comedy comes first
+        QTreeView* tree = view->RecTV->View();
+        QAbstractItemModel* model = tree->model();
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(tree->isExpanded(model->index(0, 0)));
+        QVERIFY(!tree->isExpanded(model->index(2, 0))); // Drama, the first record's group
+        QCOMPARE(tree->currentIndex().parent(), model->index(0, 0));
+    }
+
     void exportStatement()
     {
         addMovies(2);

@@ -222,12 +222,23 @@ void TModuleFrame::LoadModule(const QString& id)
     openRecords();
     // The views read the recordset's columns directly once it is open.
     RecTV->SetSource(RecModel, RecData);
-    RecTV->FollowRecordset(RecData);
     RecIV->SetSource(RecModel, RecData);
     RecIV->SetFields(NameField, ImageField);
-    RecIV->FollowRecordset(RecData);
     UpdateCount();
+    // The grid took the first record when it got the records; the groups it
+    // opened for it close again unless they hold the first row.
+    const QModelIndex taken = RecTV->View()->currentIndex();
     focusFirstGridRow();
+    const QModelIndex first = RecTV->View()->currentIndex();
+    for (QModelIndex group = taken.parent(); group.isValid(); group = group.parent()) {
+        bool holdsFirst = false;
+        for (QModelIndex p = first.parent(); p.isValid() && !holdsFirst; p = p.parent())
+            holdsFirst = p == group;
+        if (!holdsFirst)
+            RecTV->View()->collapse(group);
+    }
+    RecTV->FollowRecordset(RecData);
+    RecIV->FollowRecordset(RecData);
 
     const QString empty = tr("<No %1 to display. Click the New button to add a new record>").arg(ModuleCaption.toLower());
     RecTV->SetEmptyText(empty);
@@ -260,7 +271,6 @@ void TModuleFrame::rebindGrid()
     // Reading the records again resets the table view's header: the columns
     // go back to their places, widths and visibility, sorting and filter kept.
     RecTV->SetSource(RecModel, RecData);
-    RecTV->SetCurrentSourceRow(RecData->RecNo());
 }
 
 bool TModuleFrame::ModuleExists(const TDbConnection& conn, const QString& id)
@@ -317,6 +327,7 @@ void TModuleFrame::ShowView()
     if (!RecData->Active()) {
         openRecords();
         rebindGrid();
+        RecTV->SetCurrentSourceRow(RecData->RecNo());
     }
     show();
     UpdateCount();
