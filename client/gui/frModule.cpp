@@ -227,16 +227,9 @@ void TModuleFrame::LoadModule(const QString& id)
     UpdateCount();
     // The grid took the first record when it got the records; the groups it
     // opened for it close again unless they hold the first row.
-    const QModelIndex taken = RecTV->View()->currentIndex();
+    const QPersistentModelIndex taken = RecTV->View()->currentIndex();
     focusFirstGridRow();
-    const QModelIndex first = RecTV->View()->currentIndex();
-    for (QModelIndex group = taken.parent(); group.isValid(); group = group.parent()) {
-        bool holdsFirst = false;
-        for (QModelIndex p = first.parent(); p.isValid() && !holdsFirst; p = p.parent())
-            holdsFirst = p == group;
-        if (!holdsFirst)
-            RecTV->View()->collapse(group);
-    }
+    closeGroupsBesideFocus(taken);
     RecTV->FollowRecordset(RecData);
     RecIV->FollowRecordset(RecData);
 
@@ -264,6 +257,19 @@ void TModuleFrame::focusFirstGridRow()
     else
         RecData->First();
     RecTV->SetCurrentSourceRow(RecData->RecNo());
+}
+
+void TModuleFrame::closeGroupsBesideFocus(const QModelIndex& row)
+{
+    QTreeView* tree = RecTV->View();
+    const QModelIndex focused = tree->currentIndex();
+    for (QModelIndex group = row.parent(); group.isValid(); group = group.parent()) {
+        bool holdsFocus = false;
+        for (QModelIndex p = focused.parent(); p.isValid() && !holdsFocus; p = p.parent())
+            holdsFocus = p == group;
+        if (!holdsFocus)
+            tree->collapse(group);
+    }
 }
 
 void TModuleFrame::rebindGrid()

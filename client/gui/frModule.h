@@ -173,6 +173,7 @@ private:
     void openRecords();
     void rebindGrid();
     void focusFirstGridRow();
+    void closeGroupsBesideFocus(const QModelIndex& row); // the groups of row that do not hold the focus
     void keepCurrentInSight();
     void toggleFilter(bool on);
     void showGridError(const QString& message);
