@@ -671,6 +671,15 @@ private slots:
         view->aGridUngroup->trigger();
         QVERIFY(!view->RecTV->IsGrouped());
         QVERIFY(visibleColumns(view).contains("Genre"));
+
+        // Ctrl+U reaches it from anywhere in the shown view, an editor control too.
+        view->RecTV->GroupBy("Genre");
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        QWidget* title = view->FieldPanel->EditorFor("Title");
+        title->setFocus();
+        QTest::keyClick(title, Qt::Key_U, Qt::ControlModifier);
+        QVERIFY(!view->RecTV->IsGrouped());
     }
 
     // Clone stores a copy with every column but rec_id, and the table view
