@@ -25,6 +25,31 @@
 
 namespace {
 
+// Keeps a view's focused record and the record set's current record together,
+// both ways. A store the record set refuses on moving is reported through the
+// view's errorOccurred and the view goes back to the record being edited.
+template <typename View>
+void followRecordset(View* view, TDbRecordset* records, QList<QMetaObject::Connection>& links)
+{
+    for (const QMetaObject::Connection& c : std::as_const(links))
+        QObject::disconnect(c);
+    links.clear();
+    if (!records)
+        return;
+    links << QObject::connect(records, &TDbRecordset::currentChanged, view, [view](int row) { view->SetCurrentSourceRow(row); });
+    links << QObject::connect(view, &View::currentSourceRowChanged, records, [view, records](int row) {
+        if (records->RecNo() == row)
+            return;
+        try {
+            records->SetRecNo(row);
+        } catch (const Exception& e) {
+            emit view->errorOccurred(e.message());
+            view->SetCurrentSourceRow(records->RecNo());
+        }
+    });
+    view->SetCurrentSourceRow(records->RecNo());
+}
+
 const char* const kGroupBoxHint = "Drag a column header here to group by that column";
 const char* const kNoFilter = "(No filter)";
 
@@ -1282,24 +1307,8 @@ void TGridView::onCurrentChanged(const QModelIndex& current)
 
 void TGridView::FollowRecordset(TDbRecordset* records)
 {
-    for (const QMetaObject::Connection& c : std::as_const(m_follow))
-        disconnect(c);
-    m_follow.clear();
     m_records = records;
-    if (!records)
-        return;
-    m_follow << connect(records, &TDbRecordset::currentChanged, this, [this](int row) { SetCurrentSourceRow(row); });
-    m_follow << connect(this, &TGridView::currentSourceRowChanged, records, [this, records](int row) {
-        if (records->RecNo() == row)
-            return;
-        try {
-            records->SetRecNo(row);
-        } catch (const Exception& e) {
-            emit errorOccurred(e.message());
-            SetCurrentSourceRow(records->RecNo());
-        }
-    });
-    SetCurrentSourceRow(records->RecNo());
+    followRecordset(this, records, m_follow);
 }
 
 void TGridView::restoreExpanded()
@@ -1688,24 +1697,8 @@ void TCardView::SetCurrentSourceRow(int sourceRow)
 
 void TCardView::FollowRecordset(TDbRecordset* records)
 {
-    for (const QMetaObject::Connection& c : std::as_const(m_follow))
-        disconnect(c);
-    m_follow.clear();
     m_records = records;
-    if (!records)
-        return;
-    m_follow << connect(records, &TDbRecordset::currentChanged, this, [this](int row) { SetCurrentSourceRow(row); });
-    m_follow << connect(this, &TCardView::currentSourceRowChanged, records, [this, records](int row) {
-        if (records->RecNo() == row)
-            return;
-        try {
-            records->SetRecNo(row);
-        } catch (const Exception& e) {
-            emit errorOccurred(e.message());
-            SetCurrentSourceRow(records->RecNo());
-        }
-    });
-    SetCurrentSourceRow(records->RecNo());
+    followRecordset(this, records, m_follow);
 }
 
 void TCardView::mousePressEvent(QMouseEvent* event)
