@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers for the QTest executables: fixture locations and a private
 // working folder per test run.
+#include "fData.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -27,6 +29,18 @@ inline QString copyTemplate(const QString& dir, const QString& name = "collectio
     QFile::copy(templatePath(), target);
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return target;
+}
+
+// Data module options for a test: the program folder given, the template of
+// the build, and a settings file of the test's own (in settingsFolder, or the
+// program folder), never the user's.
+inline TDataModOptions dataModOptions(const QString& programFolder, const QString& settingsFolder = QString())
+{
+    TDataModOptions o;
+    o.programFolder = programFolder;
+    o.templatePath = templatePath();
+    o.settingsFile = (settingsFolder.isEmpty() ? programFolder : settingsFolder) + "/settings.json";
+    return o;
 }
 
 } // namespace TestSupport

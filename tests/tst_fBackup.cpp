@@ -106,10 +106,7 @@ private slots:
     {
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
-        TDataModOptions o;
-        o.programFolder = path("prog");
-        o.templatePath = TestSupport::templatePath();
-        o.settingsFile = path("settings.json");
+        const TDataModOptions o = TestSupport::dataModOptions(path("prog"), m_dir.path());
         m_dm = std::make_unique<TDataMod>(o);
         m_dm->OpenDatabase();
         m_dm->EnsureRecordTable("Movie");

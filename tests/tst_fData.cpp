@@ -36,10 +36,7 @@ class TestDataMod : public QObject {
 
     TDataModOptions options() const
     {
-        TDataModOptions o;
-        o.programFolder = m_dir.path();
-        o.templatePath = TestSupport::templatePath();
-        o.settingsFile = m_dir.filePath("settings.json");
+        TDataModOptions o = TestSupport::dataModOptions(m_dir.path());
         return o;
     }
 

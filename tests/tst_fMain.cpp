@@ -1,6 +1,7 @@
 // The main window on a real program folder and settings file: first start,
 // the collection menu, switching types, restarts, the failure paths at
 // creation and at closing, and the notice.
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "fData.h"
 #include "fMain.h"
@@ -19,21 +20,9 @@
 #include <QToolBar>
 #include <QtTest>
 
-namespace {
+using TestSupport::MessageRecorder;
 
-struct MessageRecorder {
-    QStringList texts;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    TMessageHandler previous;
-    MessageRecorder()
-    {
-        previous = SetMessageHandler([this](QWidget*, const TMessage& m) {
-            texts << m.text;
-            return m.buttons.testFlag(answer) ? answer : QMessageBox::Ok;
-        });
-    }
-    ~MessageRecorder() { SetMessageHandler(previous); }
-};
+namespace {
 
 QStringList captions(const QList<QAction*>& actions, bool visibleOnly = false)
 {
@@ -59,10 +48,7 @@ class TestMainForm : public QObject {
 
     void start()
     {
-        TDataModOptions o;
-        o.programFolder = m_dir.path();
-        o.templatePath = TestSupport::templatePath();
-        o.settingsFile = m_dir.filePath("settings.json");
+        TDataModOptions o = TestSupport::dataModOptions(m_dir.path());
         m_data = std::make_unique<TDataMod>(o);
         m_form = std::make_unique<TMainForm>(*m_data);
     }

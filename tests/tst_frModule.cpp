@@ -2,6 +2,7 @@
 // loading a type, the grid and the record data set moving together, stores
 // on moving, refresh, commands by type, import routing, editor placement and
 // the shortcuts of the shown view.
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "fData.h"
 #include "frModule.h"
@@ -21,24 +22,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-namespace {
-
-// Records the message boxes instead of showing them, answering with answer.
-struct MessageRecorder {
-    QStringList texts;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    TMessageHandler previous;
-    MessageRecorder()
-    {
-        previous = SetMessageHandler([this](QWidget*, const TMessage& m) {
-            texts << m.text;
-            return m.buttons.testFlag(answer) ? answer : QMessageBox::Ok;
-        });
-    }
-    ~MessageRecorder() { SetMessageHandler(previous); }
-};
-
-} // namespace
+using TestSupport::MessageRecorder;
 
 class TestModuleFrame : public QObject {
     Q_OBJECT
@@ -142,10 +126,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
-        TDataModOptions o;
-        o.programFolder = m_dir.path();
-        o.templatePath = TestSupport::templatePath();
-        o.settingsFile = m_dir.filePath("settings.json");
+        TDataModOptions o = TestSupport::dataModOptions(m_dir.path());
         m_data = std::make_unique<TDataMod>(o);
         m_data->OpenDatabase();
         m_host = std::make_unique<QWidget>();

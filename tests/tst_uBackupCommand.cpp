@@ -29,16 +29,17 @@ class TestBackupCommand : public QObject {
     }
 
 private slots:
+    // The command keeps its settings where the program does: here, a folder
+    // of the test's own instead of the user's.
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toLocal8Bit()); }
+
     void init()
     {
         m_dataDir = m_dir.filePath("data");
         QDir(m_dataDir).removeRecursively();
         QDir().mkpath(m_dataDir);
         QVERIFY(QFile::copy(TestSupport::templatePath(), m_dataDir + "/empty.mdb"));
-        TDataModOptions o;
-        o.programFolder = m_dataDir;
-        o.templatePath = TestSupport::templatePath();
-        TDataMod dm(o);
+        TDataMod dm(TestSupport::dataModOptions(m_dataDir));
         dm.OpenDatabase();
         dm.EnsureRecordTable("Book");
         dm.Conn.Execute("INSERT INTO personal_book (rec_id, Title) VALUES (1, 'Dune')");
@@ -74,10 +75,7 @@ private slots:
 
     void refusedWhileTheWindowHoldsTheDatabase()
     {
-        TDataModOptions o;
-        o.programFolder = m_dataDir;
-        o.templatePath = TestSupport::templatePath();
-        TDataMod window(o);
+        TDataMod window(TestSupport::dataModOptions(m_dataDir));
         QVERIFY(window.ClaimDatabase());
         QString errors;
         QCOMPARE(runCommand(TBackupCommand::Backup, m_dir.filePath("refused.zip"), &errors), 2);

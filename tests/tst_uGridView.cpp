@@ -146,10 +146,7 @@ private slots:
     {
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
-        TDataModOptions o;
-        o.programFolder = m_dir.filePath("prog");
-        o.templatePath = TestSupport::templatePath();
-        o.settingsFile = m_dir.filePath("settings.json");
+        const TDataModOptions o = TestSupport::dataModOptions(m_dir.filePath("prog"), m_dir.path());
         m_dm = std::make_unique<TDataMod>(o);
         m_dm->OpenDatabase();
         m_dm->EnsureRecordTable("Movie");

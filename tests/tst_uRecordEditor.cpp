@@ -143,11 +143,7 @@ void TestRecordEditor::addType(const QString& id, const QVector<FieldRow>& rows)
                             .arg(r.ctlPos));
     }
     // What the main window does before it shows a type.
-    TDataModOptions options;
-    options.programFolder = m_dir.filePath("program");
-    options.templatePath = TestSupport::templatePath();
-    options.settingsFile = m_dir.filePath("settings.json");
-    TDataMod dataMod(options);
+    TDataMod dataMod(TestSupport::dataModOptions(m_dir.filePath("program"), m_dir.path()));
     dataMod.Conn.SetConnectionString(m_conn->ConnectionString());
     dataMod.OpenDatabase();
     dataMod.EnsureRecordTable(id);
@@ -752,11 +748,7 @@ void TestRecordEditor::buildsEveryTypeOfTheTemplate()
     }
     QVERIFY(types.contains("Shelf"));
     for (const QString& type : types) {
-        TDataModOptions options;
-        options.programFolder = m_dir.filePath("program");
-        options.templatePath = TestSupport::templatePath();
-        options.settingsFile = m_dir.filePath("settings.json");
-        TDataMod dataMod(options);
+        TDataMod dataMod(TestSupport::dataModOptions(m_dir.filePath("program"), m_dir.path()));
         dataMod.Conn.SetConnectionString(m_conn->ConnectionString());
         dataMod.OpenDatabase();
         dataMod.EnsureRecordTable(type);
@@ -812,11 +804,7 @@ void TestRecordEditor::screenshot()
     QVERIFY(window.grab().save(folder + "/tovra-editor-bottom.png"));
 
     // The template's Movie type, as the program first shows it.
-    TDataModOptions options;
-    options.programFolder = m_dir.filePath("program");
-    options.templatePath = TestSupport::templatePath();
-    options.settingsFile = m_dir.filePath("settings.json");
-    TDataMod dataMod(options);
+    TDataMod dataMod(TestSupport::dataModOptions(m_dir.filePath("program"), m_dir.path()));
     dataMod.Conn.SetConnectionString(m_conn->ConnectionString());
     dataMod.OpenDatabase();
     dataMod.EnsureRecordTable("Movie");

@@ -66,10 +66,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
-        TDataModOptions o;
-        o.programFolder = m_dir.path();
-        o.templatePath = TestSupport::templatePath();
-        o.settingsFile = m_dir.filePath("settings.json");
+        TDataModOptions o = TestSupport::dataModOptions(m_dir.path());
         m_data = std::make_unique<TDataMod>(o);
         m_data->OpenDatabase();
         m_data->EnsureRecordTable("Movie");
