@@ -557,7 +557,7 @@ INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_de
 INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_default, s_values, s_notes, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width, s_grid_group, s_grid_sort) VALUES
   ('Coin', 'Reverse', 'Image', NULL, NULL, NULL, NULL, NULL, 'Picture of the back (tails).', 8, No, 999, NULL, NULL, NULL);
 INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_default, s_values, s_notes, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width, s_grid_group, s_grid_sort) VALUES
-  ('Coin', 'Composition', 'ShortText', 'Details', 'Specifications', NULL, NULL, 'Gold
+  ('Coin', 'Composition', 'ShortText', 'Details', 'Characteristics', NULL, NULL, 'Gold
 Silver
 Platinum
 Copper
@@ -570,22 +570,22 @@ Steel
 Aluminium
 Bi-metallic', NULL, 100, No, 9, 100, -1, NULL);
 INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_default, s_values, s_notes, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width, s_grid_group, s_grid_sort) VALUES
-  ('Coin', 'Weight', 'NumberF', 'Details', 'Specifications', NULL, NULL, NULL, 'Weight in grams.', 101, No, 10, 60, -1, NULL);
+  ('Coin', 'Weight', 'NumberF', 'Details', 'Characteristics', NULL, NULL, NULL, 'Weight in grams.', 101, No, 10, 60, -1, NULL);
 INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_default, s_values, s_notes, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width, s_grid_group, s_grid_sort) VALUES
-  ('Coin', 'Diameter', 'NumberF', 'Details', 'Specifications', NULL, NULL, NULL, 'Diameter in millimetres.', 102, No, 11, 60, -1, NULL);
+  ('Coin', 'Diameter', 'NumberF', 'Details', 'Characteristics', NULL, NULL, NULL, 'Diameter in millimetres.', 102, No, 11, 60, -1, NULL);
 INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_default, s_values, s_notes, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width, s_grid_group, s_grid_sort) VALUES
-  ('Coin', 'Edge', 'ShortText', 'Details', 'Specifications', NULL, NULL, 'Reeded
+  ('Coin', 'Edge', 'ShortText', 'Details', 'Characteristics', NULL, NULL, 'Reeded
 Plain
 Lettered
 Ornamented
 Segmented', NULL, 103, No, 12, 100, -1, NULL);
 INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_default, s_values, s_notes, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width, s_grid_group, s_grid_sort) VALUES
-  ('Coin', 'Strike', 'ShortText', 'Details', 'Specifications', NULL, NULL, 'Business
+  ('Coin', 'Strike', 'ShortText', 'Details', 'Characteristics', NULL, NULL, 'Business
 Proof
 Specimen
 Prooflike', NULL, 104, No, 13, 100, -1, NULL);
 INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_default, s_values, s_notes, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width, s_grid_group, s_grid_sort) VALUES
-  ('Coin', 'Mintage', 'NumberF', 'Details', 'Specifications', NULL, NULL, NULL, 'Number of coins struck. Large mintages exceed ten billion, so this is a decimal number.', 105, No, 14, 60, -1, NULL);
+  ('Coin', 'Mintage', 'NumberF', 'Details', 'Characteristics', NULL, NULL, NULL, 'Number of coins struck. Large mintages exceed ten billion, so this is a decimal number.', 105, No, 14, 60, -1, NULL);
 INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_default, s_values, s_notes, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width, s_grid_group, s_grid_sort) VALUES
   ('Coin', 'CatalogNumber', 'ShortText', 'Details', 'Reference', 'Catalog #', NULL, NULL, 'Number in a standard catalogue, e.g. KM# 132.', 106, No, 15, 100, -1, NULL);
 INSERT INTO [schema] (s_module, s_field, s_type, s_tab, s_group, s_caption, s_default, s_values, s_notes, s_ctl_pos, s_grid_visible, s_grid_pos, s_grid_width, s_grid_group, s_grid_sort) VALUES

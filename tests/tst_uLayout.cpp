@@ -8,24 +8,24 @@ namespace {
 
 // A control to register: role, height, the container it sits in (0 or 1),
 // and for a caption the index of its editor.
-struct Spec {
+struct Piece {
     TLayoutRole role;
     int height;
     int container;
     int editor;
 };
-using Specs = QVector<Spec>;
+using Pieces = QVector<Piece>;
 using Rects = QVector<QRect>;
 
 const int Container[2] = {0, 0}; // two distinct addresses serve as containers
 
-Spec editor(int height, int container = 0) { return {TLayoutRole::Editor, height, container, -1}; }
-Spec heading(int height, int container = 0) { return {TLayoutRole::Heading, height, container, -1}; }
-Spec caption(int editorIndex, int height = 13, int container = 0) { return {TLayoutRole::Caption, height, container, editorIndex}; }
+Piece editor(int height, int container = 0) { return {TLayoutRole::Editor, height, container, -1}; }
+Piece heading(int height, int container = 0) { return {TLayoutRole::Heading, height, container, -1}; }
+Piece caption(int editorIndex, int height = 13, int container = 0) { return {TLayoutRole::Caption, height, container, editorIndex}; }
 
 } // namespace
 
-Q_DECLARE_METATYPE(Specs)
+Q_DECLARE_METATYPE(Pieces)
 Q_DECLARE_METATYPE(Rects)
 Q_DECLARE_METATYPE(TEditorKind)
 
@@ -67,19 +67,19 @@ void TestLayout::arrange_data()
 {
     QTest::addColumn<int>("top");
     QTest::addColumn<int>("bottom");
-    QTest::addColumn<Specs>("specs");
+    QTest::addColumn<Pieces>("pieces");
     QTest::addColumn<Rects>("expected");
 
     // At the right: one column; captions at 10, headings at 5, controls at 75.
     QTest::newRow("right panel, one column")
         << 5 << 0
-        << Specs{heading(13), editor(21), caption(1), editor(150), caption(3), heading(13), editor(17), caption(6)}
+        << Pieces{heading(13), editor(21), caption(1), editor(150), caption(3), heading(13), editor(17), caption(6)}
         << Rects{QRect(5, 5, 220, 13), QRect(75, 24, 160, 21), QRect(10, 27, 60, 13), QRect(75, 51, 160, 150),
                  QRect(10, 54, 60, 13), QRect(5, 207, 220, 13), QRect(75, 226, 160, 17), QRect(10, 229, 60, 13)};
 
     // Bottom panel on a page 200 high: Top 10, Bottom 190, step 27; the seventh
     // control would end at 199 and starts the second column 250 to the right.
-    Specs seven;
+    Pieces seven;
     Rects sevenPlaced;
     for (int i = 0; i < 7; ++i) {
         seven << editor(21) << caption(2 * i);
@@ -89,27 +89,27 @@ void TestLayout::arrange_data()
     QTest::newRow("200-pixel page: new column after the sixth control") << 10 << 190 << seven << sevenPlaced;
 
     QTest::newRow("a step ending exactly at Bottom stays")
-        << 10 << 64 << Specs{editor(21), editor(21), editor(21)}
+        << 10 << 64 << Pieces{editor(21), editor(21), editor(21)}
         << Rects{QRect(75, 10, 160, 21), QRect(75, 37, 160, 21), QRect(325, 10, 160, 21)};
 
     QTest::newRow("a heading moves to the next column like a control")
-        << 10 << 50 << Specs{editor(21), heading(13), editor(21)}
+        << 10 << 50 << Pieces{editor(21), heading(13), editor(21)}
         << Rects{QRect(75, 10, 160, 21), QRect(255, 10, 220, 13), QRect(575, 10, 160, 21)};
 
     QTest::newRow("zero height: a step 20 larger")
-        << 0 << 0 << Specs{heading(0), editor(21)}
+        << 0 << 0 << Pieces{heading(0), editor(21)}
         << Rects{QRect(5, 0, 220, 0), QRect(75, 26, 160, 21)};
 
     QTest::newRow("taller than the space: a column of its own, past Bottom")
-        << 10 << 100 << Specs{editor(150), editor(21), editor(150), editor(21)}
+        << 10 << 100 << Pieces{editor(150), editor(21), editor(150), editor(21)}
         << Rects{QRect(75, 10, 160, 150), QRect(325, 10, 160, 21), QRect(575, 10, 160, 150), QRect(825, 10, 160, 21)};
 
     QTest::newRow("no Bottom: everything in one column")
-        << 10 << -1 << Specs{editor(150), editor(150), editor(150)}
+        << 10 << -1 << Pieces{editor(150), editor(150), editor(150)}
         << Rects{QRect(75, 10, 160, 150), QRect(75, 166, 160, 150), QRect(75, 322, 160, 150)};
 
     QTest::newRow("controls of another container are passed over")
-        << 5 << 0 << Specs{editor(21), editor(21, 1), caption(1, 13, 1), editor(21)}
+        << 5 << 0 << Pieces{editor(21), editor(21, 1), caption(1, 13, 1), editor(21)}
         << Rects{QRect(75, 5, 160, 21), QRect(0, 0, 0, 21), QRect(-65, 3, 60, 13), QRect(75, 32, 160, 21)};
 }
 
@@ -117,13 +117,13 @@ void TestLayout::arrange()
 {
     QFETCH(int, top);
     QFETCH(int, bottom);
-    QFETCH(Specs, specs);
+    QFETCH(Pieces, pieces);
     QFETCH(Rects, expected);
 
     TLayoutController layout;
     layout.Top = top;
     layout.Bottom = bottom;
-    for (const Spec& s : specs)
+    for (const Piece& s : pieces)
         layout.Add({s.role, &Container[s.container], s.editor, QRect(0, 0, 0, s.height)});
     layout.Arrange(&Container[0]);
 
