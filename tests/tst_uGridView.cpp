@@ -208,6 +208,24 @@ private slots:
         QVERIFY(grid.Header()->isSectionHidden(TGroupModel::ViewColumn(m_records->FieldIndex("Director"))));
     }
 
+    // Reading the records again keeps the columns as the user left them.
+    void layoutSurvivesReadingTheRecordsAgain()
+    {
+        TGridView grid;
+        grid.SetSource(m_model.get(), m_records.get());
+        build(grid);
+        grid.SetColumnVisible("Director", false);
+        grid.SetColumnWidth("Year", 123);
+        grid.MoveColumn("Genre", 0);
+        const QStringList order = headerOrder(grid);
+        QCOMPARE(order.first(), QString("Genre"));
+
+        m_records->Requery();
+        QCOMPARE(headerOrder(grid), order);
+        QVERIFY(grid.Header()->isSectionHidden(TGroupModel::ViewColumn(m_records->FieldIndex("Director"))));
+        QCOMPARE(grid.Header()->sectionSize(TGroupModel::ViewColumn(m_records->FieldIndex("Year"))), 123);
+    }
+
     // Visible, hidden, grouped, sorted second descending and resized
     // columns are stored and come back the same.
     void layoutRoundTrip()

@@ -272,13 +272,6 @@ void TModuleFrame::closeGroupsBesideFocus(const QModelIndex& row)
     }
 }
 
-void TModuleFrame::rebindGrid()
-{
-    // Reading the records again resets the table view's header: the columns
-    // go back to their places, widths and visibility, sorting and filter kept.
-    RecTV->SetSource(RecModel, RecData);
-}
-
 bool TModuleFrame::ModuleExists(const TDbConnection& conn, const QString& id)
 {
     TDbReader module(conn, QStringLiteral("SELECT * FROM [module] WHERE m_id = \"%1\" ").arg(id));
@@ -332,7 +325,6 @@ void TModuleFrame::ShowView()
 {
     if (!RecData->Active()) {
         openRecords();
-        rebindGrid();
         RecTV->SetCurrentSourceRow(RecData->RecNo());
     }
     show();
@@ -389,7 +381,6 @@ void TModuleFrame::RefreshRecords()
     } else {
         openRecords();
     }
-    rebindGrid();
     focusFirstGridRow();
     RecTV->View()->scrollToTop();
     UpdateCount();

@@ -171,7 +171,6 @@ private:
     void buildEditor();
     void addGridColumn(const TEditorField& field);
     void openRecords();
-    void rebindGrid();
     void focusFirstGridRow();
     void closeGroupsBesideFocus(const QModelIndex& row); // the groups of row that do not hold the focus
     void keepCurrentInSight();

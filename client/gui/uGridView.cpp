@@ -513,7 +513,13 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent)
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header->viewport()->installEventFilter(this);
 
-    connect(m_groupModel, &QAbstractItemModel::modelReset, this, [this] { afterModelChange(); });
+    // Records read again reset the header: the columns go back to their
+    // places, widths and visibility as the user left them.
+    connect(m_groupModel, &QAbstractItemModel::modelReset, this, [this] {
+        bindColumns();
+        applyColumns();
+        afterModelChange();
+    });
     connect(m_groupModel, &QAbstractItemModel::layoutChanged, this, [this] { afterModelChange(); });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_groupModel, signal, this, [this] { afterModelChange(); });
