@@ -21,6 +21,12 @@ inline QString fixturePath(const QString& name) { return envPath("TOVRA_FIXTURES
 inline QString buildPath(const QString& name) { return envPath("TOVRA_BUILD_DIR") + "/" + name; }
 inline QString templatePath() { return buildPath("empty.mdb"); }
 
+// Empties folder (a test's temporary folder) for the next test case.
+inline bool emptyFolder(const QString& folder)
+{
+    return QDir(folder).removeRecursively() && QDir().mkpath(folder);
+}
+
 // Copies the template into dir as collection.mdb and returns its path.
 inline QString copyTemplate(const QString& dir, const QString& name = "collection.mdb")
 {

@@ -104,8 +104,7 @@ class TestBackup : public QObject {
 private slots:
     void init()
     {
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
+        QVERIFY(TestSupport::emptyFolder(m_dir.path()));
         const TDataModOptions o = TestSupport::dataModOptions(path("prog"), m_dir.path());
         m_dm = std::make_unique<TDataMod>(o);
         m_dm->OpenDatabase();

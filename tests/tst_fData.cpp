@@ -49,8 +49,7 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
+        QVERIFY(TestSupport::emptyFolder(m_dir.path()));
     }
 
     void firstStartCopiesTheTemplateAndWritesReportCss()
@@ -170,7 +169,6 @@ private slots:
         QCOMPARE(c.Indexes("personal_zed"), QStringList{"PrimaryKey"});
 
         // Twice in a row changes nothing.
-        const QByteArray schemaBefore = fileBytes(dm.DatabasePath());
         dm.EnsureRecordTable("Zed");
         QCOMPARE(columnsOf(c, "personal_zed").names, s.names);
 
@@ -183,7 +181,6 @@ private slots:
         QVERIFY(r.Next());
         QVERIFY(r.Value(0).isNull());
         QCOMPARE(r.Value(1).toString(), QString("one"));
-        Q_UNUSED(schemaBefore);
     }
 
     void ensureRecordTableForTemplateTypes()

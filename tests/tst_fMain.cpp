@@ -99,8 +99,7 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
+        QVERIFY(TestSupport::emptyFolder(m_dir.path()));
     }
 
     void cleanup() { stop(); }

@@ -124,8 +124,7 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
+        QVERIFY(TestSupport::emptyFolder(m_dir.path()));
         TDataModOptions o = TestSupport::dataModOptions(m_dir.path());
         m_data = std::make_unique<TDataMod>(o);
         m_data->OpenDatabase();

@@ -83,6 +83,14 @@ class TestGridModels : public QObject {
         };
     }
 
+    // Each case runs on the record set's typed stores and through data().
+    static void fastAndGeneralPaths()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("typed stores") << true;
+        QTest::newRow("through data()") << false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -114,9 +122,7 @@ private slots:
 
     void sortsByKeysIgnoringCase_data()
     {
-        QTest::addColumn<bool>("fast");
-        QTest::newRow("typed stores") << true;
-        QTest::newRow("through data()") << false;
+        fastAndGeneralPaths();
     }
 
     void sortsByKeysIgnoringCase()
@@ -230,9 +236,7 @@ private slots:
 
     void groupsByLevelsWithCounts_data()
     {
-        QTest::addColumn<bool>("fast");
-        QTest::newRow("typed stores") << true;
-        QTest::newRow("through data()") << false;
+        fastAndGeneralPaths();
     }
 
     void groupsByLevelsWithCounts()

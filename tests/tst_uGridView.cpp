@@ -82,6 +82,17 @@ class TestGridView : public QObject {
         m_model = std::make_unique<TRecordModel>(*m_records);
     }
 
+    // Builds the Movie grid over the records, following them, and shows it.
+    bool showMovies(TGridView& grid)
+    {
+        grid.SetSource(m_model.get(), m_records.get());
+        build(grid);
+        grid.FollowRecordset(m_records.get());
+        grid.resize(900, 400);
+        grid.show();
+        return QTest::qWaitForWindowExposed(&grid);
+    }
+
     QVariant schemaValue(const QString& module, const QString& field, const QString& column)
     {
         TDbReader r(m_dm->Conn, QStringLiteral("SELECT %1 FROM [schema] WHERE s_module = \"%2\" AND s_field = \"%3\"").arg(column, module, field));
@@ -144,8 +155,7 @@ class TestGridView : public QObject {
 private slots:
     void init()
     {
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
+        QVERIFY(TestSupport::emptyFolder(m_dir.path()));
         const TDataModOptions o = TestSupport::dataModOptions(m_dir.filePath("prog"), m_dir.path());
         m_dm = std::make_unique<TDataMod>(o);
         m_dm->OpenDatabase();
@@ -403,12 +413,7 @@ private slots:
     void headerClicksSortAndFocusTheFirstRow()
     {
         TGridView grid;
-        grid.SetSource(m_model.get(), m_records.get());
-        build(grid);
-        grid.FollowRecordset(m_records.get());
-        grid.resize(900, 400);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showMovies(grid));
         m_records->SetRecNo(3);
         QWidget* header = grid.Header()->viewport();
         QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, sectionCenter(grid, "Year"));
@@ -431,12 +436,7 @@ private slots:
     void groupingByDraggingAndUngroup()
     {
         TGridView grid;
-        grid.SetSource(m_model.get(), m_records.get());
-        build(grid);
-        grid.FollowRecordset(m_records.get());
-        grid.resize(900, 400);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showMovies(grid));
 
         // Ungroup is offered only while grouped.
         emit grid.GridMenu()->aboutToShow();
@@ -500,12 +500,7 @@ private slots:
     void filterRowFiltersWhileTyping()
     {
         TGridView grid;
-        grid.SetSource(m_model.get(), m_records.get());
-        build(grid);
-        grid.FollowRecordset(m_records.get());
-        grid.resize(900, 400);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showMovies(grid));
         QVERIFY(!grid.FilterRow()->isVisible());
         QVERIFY(!grid.FilterBox()->isVisible());
 
@@ -555,12 +550,7 @@ private slots:
     void wheelMovesTheFocusRowByRow()
     {
         TGridView grid;
-        grid.SetSource(m_model.get(), m_records.get());
-        build(grid);
-        grid.FollowRecordset(m_records.get());
-        grid.resize(900, 400);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showMovies(grid));
         QTreeView* view = grid.View();
         QWidget* viewport = view->viewport();
         const int n = kMovies.size();
@@ -601,12 +591,7 @@ private slots:
     void incrementalSearchInTheFocusedColumn()
     {
         TGridView grid;
-        grid.SetSource(m_model.get(), m_records.get());
-        build(grid);
-        grid.FollowRecordset(m_records.get());
-        grid.resize(900, 400);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showMovies(grid));
         QTreeView* view = grid.View();
         const int format = TGroupModel::ViewColumn(m_records->FieldIndex("Format"));
         view->setFocus();
@@ -619,12 +604,7 @@ private slots:
     void focusFollowsTheRecordset()
     {
         TGridView grid;
-        grid.SetSource(m_model.get(), m_records.get());
-        build(grid);
-        grid.FollowRecordset(m_records.get());
-        grid.resize(900, 400);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showMovies(grid));
         QSignalSpy moved(&grid, &TGridView::currentSourceRowChanged);
         m_records->SetRecNo(4);
         QCOMPARE(grid.CurrentSourceRow(), 4);

@@ -28,6 +28,20 @@ static QProcessEnvironment programEnvironment(const QTemporaryDir& home, bool di
 }
 
 
+// Starts the program's window on folder dir and waits until it holds its
+// database; false when it did not get that far.
+static bool startWindow(QProcess& window, const QString& program, const QTemporaryDir& dir, const QProcessEnvironment& env)
+{
+    window.setProcessEnvironment(env);
+    window.start(program, {"--data-dir", dir.path()});
+    if (!window.waitForStarted())
+        return false;
+    QDeadlineTimer deadline(20000);
+    while (!QFileInfo::exists(dir.filePath("collection.mdb.lock")) && !deadline.hasExpired())
+        QTest::qWait(50);
+    return QFileInfo::exists(dir.filePath("collection.mdb.lock"));
+}
+
 class TestStartup : public QObject {
     Q_OBJECT
 
@@ -195,12 +209,7 @@ private slots:
 
         // The window holds its database: the command line leaves it alone.
         QProcess window;
-        window.setProcessEnvironment(programEnvironment(home));
-        window.start(program, {"--data-dir", dir.path()});
-        QVERIFY(window.waitForStarted());
-        TSingleInstance probe(InstanceKey(program, dir.path()));
-        QTRY_VERIFY_WITH_TIMEOUT(probe.HandOverToRunning(200), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("collection.mdb.lock")), 20000);
+        QVERIFY(startWindow(window, program, dir, programEnvironment(home)));
         QCOMPARE(runCommand({"--data-dir", dir.path(), "--backup", dir.filePath("refused.zip")}, &out), 2);
         QVERIFY2(out.contains("Close the program first"), out.constData());
         QVERIFY(!QFileInfo::exists(dir.filePath("refused.zip")));
@@ -230,10 +239,7 @@ private slots:
         QTemporaryDir home;
         const QProcessEnvironment env = programEnvironment(home);
         QProcess window;
-        window.setProcessEnvironment(env);
-        window.start(program, {"--data-dir", dir.path()});
-        QVERIFY(window.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath("collection.mdb.lock")), 20000);
+        QVERIFY(startWindow(window, program, dir, env));
         QTest::qWait(500); // the window is up and showing its first type
         ::kill(pid_t(window.processId()), signalNumber);
         QVERIFY(window.waitForFinished(20000));

@@ -367,12 +367,13 @@ QString TDataMod::VersionText()
     return QStringLiteral("%1.%2.%3").arg(TOVRA_VERSION_MAJOR).arg(TOVRA_VERSION_MINOR).arg(TOVRA_VERSION_PATCH);
 }
 
+TWaitCursor::TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+TWaitCursor::~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
 void TDataMod::ShellOpen(const QString& target)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QUrl url = target.contains("://") ? QUrl(target) : QUrl::fromLocalFile(target);
-    QDesktopServices::openUrl(url);
-    QGuiApplication::restoreOverrideCursor();
+    const TWaitCursor wait;
+    QDesktopServices::openUrl(target.contains("://") ? QUrl(target) : QUrl::fromLocalFile(target));
 }
 
 void TDataMod::ExtractResource(const QString& name, const QString& path)

@@ -22,6 +22,16 @@
 
 // Where the data module finds and keeps its files. Empty members are worked
 // out as the program does at start-up (see ResolveProgramFolder / FindTemplate).
+// Shows the hourglass cursor for as long as it lives, whether the work in its
+// scope ends normally or by an exception.
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
 struct TDataModOptions {
     QString programFolder; // holds collection.mdb, Temp/ and the files the program writes
     QString templatePath;  // the template empty.mdb

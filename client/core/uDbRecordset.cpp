@@ -40,6 +40,15 @@ bool parseSingleTableSelect(const QString& sql, SingleTableSelect* out)
     return true;
 }
 
+// A table of the file, not a view: only those take rows back.
+bool isPlainTable(const TDbConnection& conn, const QString& name)
+{
+    const QVector<TDbTableInfo> tables = conn.Tables();
+    return std::any_of(tables.begin(), tables.end(), [&](const TDbTableInfo& t) {
+        return t.kind == "TABLE" && t.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
 } // namespace
 
 TDbRecordset::TDbRecordset(TDbConnection& conn, QObject* parent) : QObject(parent), m_conn(conn) {}
@@ -84,28 +93,22 @@ void TDbRecordset::Open(const QString& jetSql)
     m_selectList.clear();
     QVector<TDbColumn> tableColumns;
     QVector<bool> lazy;
-    if (parseSingleTableSelect(sql, &parsed) && m_conn.TableExists(parsed.table)) {
-        const auto tables = m_conn.Tables();
-        const bool isView = std::any_of(tables.begin(), tables.end(), [&](const TDbTableInfo& t) {
-            return t.kind == "VIEW" && t.name.compare(parsed.table, Qt::CaseInsensitive) == 0;
-        });
-        if (!isView) {
-            m_table = parsed.table;
-            QString list = parsed.list;
-            if (list == "*") {
-                // Spell the columns out so that pictures are measured, not read.
-                tableColumns = m_conn.Columns(m_table);
-                QStringList parts;
-                for (const TDbColumn& c : tableColumns) {
-                    const bool isPicture = c.type.kind == ColumnKind::LongBinary;
-                    parts << (isPicture ? QStringLiteral("length(%1)").arg(QuoteIdentifier(c.name)) : QuoteIdentifier(c.name));
-                    lazy << isPicture;
-                }
-                list = parts.join(QLatin1String(", "));
+    if (parseSingleTableSelect(sql, &parsed) && isPlainTable(m_conn, parsed.table)) {
+        m_table = parsed.table;
+        QString list = parsed.list;
+        if (list == "*") {
+            // Spell the columns out so that pictures are measured, not read.
+            tableColumns = m_conn.Columns(m_table);
+            QStringList parts;
+            for (const TDbColumn& c : tableColumns) {
+                const bool isPicture = c.type.kind == ColumnKind::LongBinary;
+                parts << (isPicture ? QStringLiteral("length(%1)").arg(QuoteIdentifier(c.name)) : QuoteIdentifier(c.name));
+                lazy << isPicture;
             }
-            m_selectList = list;
-            readSql = QStringLiteral("SELECT _ROWID_, %1 FROM %2%3").arg(list, QuoteIdentifier(m_table), parsed.rest);
+            list = parts.join(QLatin1String(", "));
         }
+        m_selectList = list;
+        readSql = QStringLiteral("SELECT _ROWID_, %1 FROM %2%3").arg(list, QuoteIdentifier(m_table), parsed.rest);
     }
     m_sql = jetSql;
     emit aboutToReset();

@@ -114,11 +114,8 @@ void TBackupForm::BrowseClick()
 
 void TBackupForm::OKClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool done = Guarded(this, [&] {
-        struct CursorBack {
-            ~CursorBack() { QApplication::restoreOverrideCursor(); }
-        } cursorBack;
+        const TWaitCursor wait; // gone before an error is shown
         m_dataMod.BackupDatabase(txtFN->text());
         if (m_afterBackup)
             m_afterBackup();

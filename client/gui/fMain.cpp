@@ -480,10 +480,7 @@ void TMainForm::RestoreFrom(const QString& path)
         return;
     CloseAllViews();
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct CursorBack {
-            ~CursorBack() { QApplication::restoreOverrideCursor(); }
-        } cursorBack;
+        const TWaitCursor wait;
         m_data.RestoreDatabase(path);
     } catch (const Exception&) {
         // The previous database is still in place: bring its menu and last
