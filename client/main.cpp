@@ -4,6 +4,7 @@
 #include "fMain.h"
 #include "uBackupCommand.h"
 #include "uIcons.h"
+#include "uJobCommands.h"
 #include "uStartup.h"
 
 #include <QApplication>
@@ -22,7 +23,8 @@ QStringList rawArguments(int argc, char** argv)
     return arguments;
 }
 
-// Backup or restore without a window (and without a display, for scheduled runs).
+// Backup, restore and the other jobs without a window (and without a display,
+// for scheduled runs).
 int runWithoutWindow(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -32,6 +34,10 @@ int runWithoutWindow(int argc, char** argv)
     if (!options.error.isEmpty() || options.showHelp) {
         errors << (options.error.isEmpty() ? QString() : options.error + '\n') << StartupUsage();
         return options.error.isEmpty() ? 0 : 2;
+    }
+    if (!options.job.isEmpty()) {
+        QTextStream out(stdout);
+        return RunJobCommand(options.job, options.jobArguments, options.dataDir, out, errors);
     }
     const bool backup = !options.backupFile.isEmpty();
     return RunBackupCommand(backup ? TBackupCommand::Backup : TBackupCommand::Restore,

@@ -80,6 +80,38 @@ private slots:
         QCOMPARE(!o.error.isEmpty(), error);
     }
 
+    // A job takes every argument after it but --data-dir, which may stand anywhere.
+    void jobsTakeTheirOwnArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QStringList>("jobArguments");
+        QTest::addColumn<QString>("dataDir");
+        QTest::addColumn<bool>("error");
+
+        QTest::newRow("export") << QStringList{"--export", "Movie", "out.txt"} << "export" << QStringList{"Movie", "out.txt"} << "" << false;
+        QTest::newRow("data dir before") << QStringList{"--data-dir", "/d", "--scan", "Book"} << "scan" << QStringList{"Book"} << "/d" << false;
+        QTest::newRow("data dir after") << QStringList{"--import", "Book", "--data-dir", "/d", "--first-row-names"} << "import"
+                                        << QStringList{"Book", "--first-row-names"} << "/d" << false;
+        QTest::newRow("job without arguments") << QStringList{"--upload"} << "upload" << QStringList() << "" << false;
+        QTest::newRow("backup then job") << QStringList{"--backup", "a.zip", "--upload"} << "upload" << QStringList() << "" << true;
+    }
+
+    void jobsTakeTheirOwnArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, job);
+        QFETCH(QStringList, jobArguments);
+        QFETCH(QString, dataDir);
+        QFETCH(bool, error);
+        const TStartupOptions o = ParseStartupOptions(QStringList{"tovra"} + args);
+        QCOMPARE(!o.error.isEmpty(), error);
+        QCOMPARE(o.job, job);
+        QCOMPARE(o.jobArguments, jobArguments);
+        QCOMPARE(o.dataDir, dataDir);
+        QVERIFY(IsCommandLineRun(QStringList{"tovra"} + args));
+    }
+
     void dataDirThatIsAFileIsRefused()
     {
         QTemporaryDir dir;

@@ -59,12 +59,23 @@ bool takeValue(const QStringList& arguments, int& i, const QString& name, QStrin
 }
 } // namespace
 
+QStringList JobOptions()
+{
+    return {QStringLiteral("--export"), QStringLiteral("--import"), QStringLiteral("--scan"), QStringLiteral("--upload")};
+}
+
 TStartupOptions ParseStartupOptions(const QStringList& arguments)
 {
     TStartupOptions options;
     for (int i = 1; i < arguments.size() && options.error.isEmpty(); ++i) {
         const QString& arg = arguments[i];
-        if (arg == "--help" || arg == "-h") {
+        if (!options.job.isEmpty()) {
+            // The job reads its own arguments; only --data-dir is ours.
+            if (!takeValue(arguments, i, QStringLiteral("--data-dir"), &options.dataDir, &options.error, QStringLiteral("--data-dir needs a folder.")))
+                options.jobArguments << arg;
+        } else if (JobOptions().contains(arg)) {
+            options.job = arg.mid(2);
+        } else if (arg == "--help" || arg == "-h") {
             options.showHelp = true;
         } else if (takeValue(arguments, i, QStringLiteral("--data-dir"), &options.dataDir, &options.error, QStringLiteral("--data-dir needs a folder."))
                    || takeValue(arguments, i, QStringLiteral("--backup"), &options.backupFile, &options.error, QStringLiteral("--backup needs a file name."))
@@ -78,8 +89,9 @@ TStartupOptions ParseStartupOptions(const QStringList& arguments)
     }
     if (!options.error.isEmpty())
         return options;
-    if (!options.backupFile.isEmpty() && !options.restoreFile.isEmpty()) {
-        options.error = QStringLiteral("--backup and --restore cannot be given together.");
+    const int jobs = int(!options.backupFile.isEmpty()) + int(!options.restoreFile.isEmpty()) + int(!options.job.isEmpty());
+    if (jobs > 1) {
+        options.error = QStringLiteral("Only one of --backup, --restore, %1 can be given.").arg(JobOptions().join(", "));
         return options;
     }
     if (!options.dataDir.isEmpty()) {
@@ -93,20 +105,23 @@ TStartupOptions ParseStartupOptions(const QStringList& arguments)
 bool IsCommandLineRun(const QStringList& arguments)
 {
     for (const QString& arg : arguments)
-        if (arg == "--backup" || arg == "--restore" || arg.startsWith("--backup=") || arg.startsWith("--restore="))
+        if (arg == "--backup" || arg == "--restore" || arg.startsWith("--backup=") || arg.startsWith("--restore=")
+            || JobOptions().contains(arg))
             return true;
     return false;
 }
 
 QString StartupUsage()
 {
-    return QStringLiteral("Usage: tovra [--data-dir DIR] [--backup FILE | --restore FILE]\n"
+    return QStringLiteral("Usage: tovra [--data-dir DIR] [--backup FILE | --restore FILE | JOB ...]\n"
                           "  --data-dir DIR    keep collection.mdb and the Temp folder in DIR\n"
                           "                    instead of the program's folder\n"
                           "  --backup FILE     back the database up into the zip archive FILE\n"
                           "                    without opening a window, then exit\n"
                           "  --restore FILE    put the database of the backup FILE in place\n"
                           "                    (the previous one is kept as collection.mdb.bak), then exit\n"
+                          "  --export TYPE FILE, --import TYPE FILE, --scan TYPE [FILE], --upload\n"
+                          "                    jobs without a window (see the README)\n"
                           "  --help            show this text\n"
                           "Backup and restore print nothing but errors and exit with 0 on success,\n"
                           "1 when they failed and 2 while the program has the database open.\n");

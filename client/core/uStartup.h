@@ -20,6 +20,11 @@ struct TStartupOptions {
     QString dataDir;      // --data-dir DIR: the program folder to use; empty = the usual one
     QString backupFile;   // --backup FILE: back up without a window, then exit
     QString restoreFile;  // --restore FILE: restore without a window, then exit
+    // --export, --import, --scan, --upload: a job without a window. job is the
+    // option without its dashes; jobArguments holds every argument after it
+    // but --data-dir, for the job's own unit to read (uJobCommands.h).
+    QString job;
+    QStringList jobArguments;
     bool showHelp = false;
     QString error;        // not empty when the command line could not be read
 };
@@ -28,8 +33,12 @@ struct TStartupOptions {
 // gives them). Never raises: problems are reported in TStartupOptions::error.
 TStartupOptions ParseStartupOptions(const QStringList& arguments);
 
-// True when the arguments ask for a backup or restore without a window; the
-// program then starts without a display.
+// The jobs that run without a window besides backup and restore, as options
+// ("--export" ...).
+QStringList JobOptions();
+
+// True when the arguments ask for a backup, a restore or another job without a
+// window; the program then starts without a display.
 bool IsCommandLineRun(const QStringList& arguments);
 
 // The usage text printed for --help and for a command line that cannot be read.

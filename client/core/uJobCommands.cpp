@@ -1,0 +1,9 @@
+#include "uJobCommands.h"
+
+int RunJobCommand(const QString& job, const QStringList& arguments, const QString& dataDir, QTextStream& out,
+                  QTextStream& errors)
+{
+    // Each job's unit adds its line here.
+    errors << QStringLiteral("--%1 is not available in this version.\n").arg(job);
+    return 1;
+}
