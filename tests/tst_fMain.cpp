@@ -18,6 +18,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QtTest>
 
 using TestSupport::MessageRecorder;
@@ -128,7 +131,7 @@ private slots:
         QCOMPARE(captions(f.mnuOther->actions()),
                  QStringList({"Books", "Trading Cards", "Coins", "Comics", "Games", "Movies", "Music", "Stamps", "Wine"}));
         QCOMPARE(captions(f.mnuTools->actions()), QStringList({"Upload to Website...", "View Website", "Barcode...", "Print", "Export...", "Import..."}));
-        QCOMPARE(captions(f.mnuTools->actions(), true), QStringList({"Barcode...", "Print", "Export...", "Import..."}));
+        QCOMPARE(captions(f.mnuTools->actions(), true), QStringList({"Upload to Website...", "View Website", "Barcode...", "Print", "Export...", "Import..."}));
         QCOMPARE(captions(f.mnuOptions->actions(), true), QStringList({"Field Editor...", "Layout"}));
         QVERIFY(!f.aOptions->isVisible());
         QCOMPARE(captions(f.mnuHelp->actions()), QStringList({"Help", "Support"}));
@@ -349,6 +352,24 @@ private slots:
         m_form->ShowNotice("Upload", "Done");
         QCOMPARE(notice->CounterText(), "1 of 1");
         QCOMPARE(notice->size(), QSize(300, 150));
+    }
+
+    void uploadCommandOpensTheUploadDialog()
+    {
+        qputenv("TOVRA_KEYRING", "off");
+        start();
+        m_form->show();
+        QVERIFY(m_form->aUpload->isVisible());
+        QVERIFY(m_form->aWebView->isVisible());
+        QString seen;
+        QTimer::singleShot(0, this, [&seen] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                seen = dialog->objectName();
+                dialog->reject();
+            }
+        });
+        m_form->aUpload->trigger();
+        QCOMPARE(seen, QString("UploadForm"));
     }
 
     void hintsAreNarrow()
