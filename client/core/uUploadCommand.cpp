@@ -1,10 +1,10 @@
 #include "uUploadCommand.h"
 
 #include "fData.h"
+#include "uJobCommands.h"
 #include "uUpload.h"
 #include "uWebsite.h"
 
-#include <QDir>
 
 namespace {
 
@@ -58,12 +58,8 @@ int RunUploadCommand(const QStringList& arguments, const QString& dataDir, QText
     options.programFolder = TDataMod::ResolveProgramFolder(dataDir);
     try {
         TDataMod dataMod(options);
-        if (dataMod.DatabaseClaimedElsewhere() || !dataMod.ClaimDatabase()) {
-            errors << QObject::tr("The database %1 is open in %2. Close the program first.")
-                          .arg(QDir::toNativeSeparators(dataMod.DatabasePath()), TDataMod::ApplicationTitle)
-                   << Qt::endl;
+        if (!ClaimDatabaseForJob(dataMod, errors))
             return 2;
-        }
         dataMod.OpenDatabase();
         const TUploadSettings settings = TUploadSettings::Load(dataMod.Config());
         TUploadRequest request;

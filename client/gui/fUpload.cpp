@@ -1,13 +1,13 @@
 #include "fUpload.h"
 
 #include "fData.h"
+#include "uDialogHeader.h"
 #include "uMessages.h"
 #include "uUpload.h"
 #include "uWebsite.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,29 +22,12 @@ namespace {
 
 QWidget* headerPanel(QWidget* parent)
 {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName("pnlHeader");
-    panel->setAutoFillBackground(true);
-    QPalette p = panel->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    p.setColor(QPalette::WindowText, Qt::black);
-    panel->setPalette(p);
-    auto* title = new QLabel(QObject::tr("Upload to Website"), panel);
-    title->setObjectName("lblTitle");
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    auto* text = new QLabel(QObject::tr("This tool will send your collections to the TOVRA website so that other people "
-                                        "can view them online. Do not use this tool if you want to keep your collection "
-                                        "private. Please be aware that this is not intended as a backup service. "),
-                            panel);
-    text->setObjectName("lblText");
-    text->setWordWrap(true);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(2);
-    layout->addWidget(title);
-    layout->addWidget(text);
+    QWidget* panel = DialogHeaderPanel(parent, QObject::tr("Upload to Website"),
+                                       QObject::tr("This tool will send your collections to the TOVRA website so that other "
+                                                   "people can view them online. Do not use this tool if you want to keep "
+                                                   "your collection private. Please be aware that this is not intended as a "
+                                                   "backup service. "));
+    panel->findChild<QLabel*>("lblText")->setWordWrap(true);
     return panel;
 }
 
