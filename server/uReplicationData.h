@@ -59,10 +59,12 @@ public:
     // Sets rec_dirty of every row of every table.
     void SetDirty(bool flag);
     // After an accepted upload: clears the dirty flags and rebuilds the
-    // snapshot, for every table, in one transaction.
+    // snapshot (the ids now in the table), for every table, in one
+    // transaction.
     virtual void MarkSent();
 
     void Log(const QString& text);
+    // format and arguments as QString::asprintf takes them (%s: UTF-8 text).
     template <typename... Args> void LogFmt(const char* format, Args... args)
     {
         Log(QString::asprintf(format, args...));

@@ -59,6 +59,7 @@ private slots:
     void failedUploadRepeatsEverything();
     void fullUploadSendsEveryRow();
     void recordStoredDuringUploadGoesWithTheNext();
+    void markSentWithoutAnArchiveMarksEverything();
     void loadingMergesRowsAndAppliesDeletions();
     void loadingWithoutMatchingFieldsChangesNothing();
     void namesOutsideWindows1252TravelIntact();
@@ -222,6 +223,18 @@ void TestReplicationData::recordStoredDuringUploadGoesWithTheNext()
     const Archive a = readArchive(save(next));
     QCOMPARE(idsIn(a.data.value("personal_book")), QList<qint64>{1});
     QCOMPARE(idsIn(a.data.value("!personal_book")), QList<qint64>{3});
+}
+
+void TestReplicationData::markSentWithoutAnArchiveMarksEverything()
+{
+    m_dm->Conn.Execute("INSERT INTO rec_log (rec_table, rec_id) VALUES ('personal_book', 77)");
+    TClientReplicator r(&m_dm->Conn);
+    r.Tables = QStringList{"personal_book"};
+    r.MarkSent();
+    QCOMPARE(ids(*m_dm, "SELECT rec_id FROM personal_book WHERE rec_dirty = Yes"), QList<qint64>{});
+    QCOMPARE(ids(*m_dm, "SELECT rec_id FROM rec_log ORDER BY rec_id"), (QList<qint64>{1, 2, 3}));
+    r.SetDirty(true);
+    QCOMPARE(ids(*m_dm, "SELECT rec_id FROM personal_book WHERE rec_dirty = Yes ORDER BY rec_id"), (QList<qint64>{1, 2, 3}));
 }
 
 void TestReplicationData::loadingMergesRowsAndAppliesDeletions()

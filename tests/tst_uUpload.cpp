@@ -88,6 +88,8 @@ void TestUpload::requestCarriesAddressHeadersAndArchive()
     QVERIFY(zip["testzip"].isNull()); // every member's CRC checked out
     QCOMPARE(zip["names"].toArray().toVariantList(), (QVariantList{"personal_Book", "TClientReplicator.log"}));
     QCOMPARE(zip["methods"].toArray().toVariantList(), (QVariantList{8, 8}));
+    for (const QJsonValue flags : zip["flags"].toArray())
+        QCOMPARE(flags.toInt() & 8, 0); // sizes in the local headers, no data descriptors
     QCOMPARE(zip["log"].toArray().toVariantList(),
              (QVariantList{"Saving personal_Book", ">2 records", "Saving personal_Book deletes", ">0 records", ""}));
     // The same body through our own reader.

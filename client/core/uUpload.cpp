@@ -64,7 +64,6 @@ QString PostToWebsite(const QString& address, QIODevice* body, int timeoutMs,
                       const std::function<void(bool, qint64, qint64)>& progress)
 {
     QNetworkAccessManager manager;
-    manager.setCookieJar(nullptr);
     QNetworkRequest request{QUrl(address)};
     request.setRawHeader("Accept", "text/html, */*");
     request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
