@@ -4,6 +4,7 @@
 
 #include "fData.h"
 #include "fOptions.h"
+#include "fSchema.h"
 #include "frModule.h"
 #include "uHints.h"
 #include "uIcons.h"
@@ -320,6 +321,9 @@ void TMainForm::ShowCollection(const QString& id)
                 if (view == m_current)
                     setStatusText(text);
             });
+            connect(view, &TModuleFrame::fieldEditorRequested, this,
+                    [this](const QString& moduleId) { Guarded(this, [this, moduleId] { showFieldEditor(moduleId); }); },
+                    Qt::QueuedConnection);
             m_current = view;
             view->LoadModule(id);
             m_views << view;
@@ -522,6 +526,16 @@ void TMainForm::showOptions()
 {
     TOptionsForm dialog(this);
     dialog.exec();
+}
+
+void TMainForm::showFieldEditor(const QString& id)
+{
+    TSchemaForm dialog(m_data, {[this] { CloseCurrentView(); }, [this](const QString& moduleId) { ShowCollection(moduleId); }}, this);
+    dialog.LoadFields(id);
+    // A save that failed after closing the view leaves none shown while the
+    // dialog stays open; the type comes back once the dialog is closed.
+    if (dialog.exec() != QDialog::Accepted && !m_current)
+        ShowCollection(id);
 }
 
 void TMainForm::viewWebsite()

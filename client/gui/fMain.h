@@ -122,6 +122,7 @@ private:
     void showHelp();
     void showOptions();
     void viewWebsite();
+    void showFieldEditor(const QString& id);
 
     TDataMod& m_data;
     QWidget* m_clientArea = nullptr;
