@@ -415,6 +415,30 @@ private slots:
         QCOMPARE(rows(conn(), "SELECT Name FROM personal_tst ORDER BY rec_id"), QStringList({"Alien", "Brazil", "Casablanca"}));
     }
 
+    // Another program writing to the file: the save waits for the engine's
+    // time-out, then fails with its message, and nothing changes.
+    void aLockedFileChangesNothing()
+    {
+        const QString schemaBefore = schemaDump(conn());
+        const QString recordsBefore = recordDump(conn());
+        const auto editor = loaded();
+        rename(*editor, "Title", "Name");
+        TDbConnection other;
+        other.SetConnectionString(m_data->ConnectionString());
+        other.Open();
+        other.BeginTrans();
+        other.Execute("UPDATE personal_tst SET Notes = 'busy' WHERE rec_id = 11");
+        try {
+            editor->SaveFields({});
+            QFAIL("saved");
+        } catch (const Exception& e) {
+            QVERIFY2(e.message().contains("locked"), qPrintable(e.message()));
+        }
+        other.RollbackTrans();
+        QCOMPARE(schemaDump(conn()), schemaBefore);
+        QCOMPARE(recordDump(conn()), recordsBefore);
+    }
+
     // The program killed at each step of a save leaves either the old fields
     // or the new ones, and every record.
     void killedDuringASave_data()

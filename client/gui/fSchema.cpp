@@ -109,7 +109,7 @@ TSchemaForm::TSchemaForm(TDataMod& data, TSchemaEditor::TSaveHooks hooks, QWidge
 void TSchemaForm::command(const std::function<void()>& step)
 {
     Guarded(this, step);
-    fillList();
+    syncList();
     showRow();
 }
 
@@ -370,6 +370,42 @@ void TSchemaForm::fillList()
         tab->setExpanded(!m_collapsed.contains(tabs[t].caption));
     }
     List->setCurrentItem(currentItem);
+}
+
+bool TSchemaForm::listMatchesTabs() const
+{
+    const QVector<TSchemaTab>& tabs = m_editor.Tabs();
+    if (List->topLevelItemCount() != tabs.size())
+        return false;
+    for (int t = 0; t < tabs.size(); ++t)
+        if (List->topLevelItem(t)->text(0) != tabs[t].caption || List->topLevelItem(t)->childCount() != tabs[t].entries.size())
+            return false;
+    return true;
+}
+
+void TSchemaForm::syncList()
+{
+    // Rebuilding the items under the mouse would end a drag that a click on
+    // an entry is starting, so only the texts and the selection change when
+    // the tabs still hold as many entries as the list shows.
+    if (!listMatchesTabs()) {
+        fillList();
+        return;
+    }
+    const QScopedValueRollback<bool> binding(m_binding, true);
+    const QVector<TSchemaTab>& tabs = m_editor.Tabs();
+    const TEntryPos current = m_editor.CurrentEntry();
+    QTreeWidgetItem* currentItem = nullptr;
+    for (int t = 0; t < tabs.size(); ++t) {
+        for (int e = 0; e < tabs[t].entries.size(); ++e) {
+            QTreeWidgetItem* item = List->topLevelItem(t)->child(e);
+            item->setText(0, tabs[t].entries[e].caption);
+            if (current.tab == t && current.entry == e)
+                currentItem = item;
+        }
+    }
+    if (List->currentItem() != currentItem)
+        List->setCurrentItem(currentItem);
 }
 
 void TSchemaForm::showRow()

@@ -99,6 +99,8 @@ private:
     void command(const std::function<void()>& step);
 
     void fillList();
+    void syncList();
+    bool listMatchesTabs() const;
     void showRow();
     void ListCurrentChanged(QTreeWidgetItem* item);
     void NameEdited(const QString& text);
