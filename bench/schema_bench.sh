@@ -10,6 +10,7 @@ BUILD=${1:-build}
 COUNT=${2:-100000}
 RUNS=${3:-5}
 cd "$(dirname "$0")/.."
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} # the data module needs a GUI application, no display
 command -v sqlite3 >/dev/null || { echo "schema_bench: sqlite3 is needed" >&2; exit 1; }
 DATA="$BUILD/bench-data/movies-$COUNT"
 if [ ! -f "$DATA/collection.mdb" ]; then
@@ -51,7 +52,7 @@ for run in $(seq "$RUNS"); do
     if [ "$variant" = shell ]; then
       sqlite3 "$WORK/collection.mdb" <<<"$SQL"
     else
-      "$BUILD/bench_schema" "$WORK" "$variant"
+      "$BUILD/bench_schema" "$WORK" "$variant" 2> >(grep -v XDG_RUNTIME_DIR >&2)
     fi
     times[$variant]+="$(( $(now) - start ))"$'\n'
   done

@@ -322,6 +322,41 @@ private slots:
         QCOMPARE(main.CurrentView()->RecData->RecordCount(), 2);
         main.close();
     }
+
+    // A refused save has closed the view; the window shows none while the
+    // dialog stays open, and the type again once the dialog is cancelled.
+    void afterARefusedSaveTheTypeComesBackOnCancel()
+    {
+        m_data.reset();
+        m_data = std::make_unique<TDataMod>(TestSupport::dataModOptions(m_dir.path()));
+        Answers answers;
+        TMainForm main(*m_data);
+        main.show();
+        m_data->Conn.Execute("CREATE TABLE temp (x INTEGER)");
+        bool viewWhileOpen = true;
+        bool done = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<TSchemaForm*>(QApplication::activeModalWidget());
+            if (!dialog || done)
+                return;
+            done = true;
+            dialog->txtName->clear();
+            QTest::keyClicks(dialog->txtName, "Name");
+            dialog->btnOK->click();
+            viewWhileOpen = main.CurrentView() != nullptr;
+            dialog->btnCancel->click();
+        });
+        poll.start(10);
+        main.CurrentView()->aSchema->trigger();
+        QTRY_VERIFY(done);
+        QVERIFY(!viewWhileOpen);
+        QTRY_VERIFY(main.CurrentView());
+        QCOMPARE(main.CurrentView()->RecData->FieldIndex("Name"), -1);
+        QCOMPARE(main.CurrentView()->RecData->RecordCount(), 2);
+        QVERIFY2(answers.texts.size() == 2 && answers.texts[1].contains("temp"), qPrintable(answers.texts.join('\n')));
+        main.close();
+    }
 };
 
 QTEST_MAIN(TestSchemaForm)
