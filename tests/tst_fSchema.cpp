@@ -21,18 +21,7 @@ using TestSupport::MessageRecorder;
 
 namespace {
 
-QStringList rows(const TDbConnection& conn, const QString& sql)
-{
-    QStringList out;
-    TDbReader r(conn, sql);
-    while (r.Next()) {
-        QStringList cells;
-        for (int i = 0; i < r.FieldCount(); ++i)
-            cells << (r.Value(i).isNull() ? QStringLiteral("null") : r.Value(i).toString());
-        out << cells.join('|');
-    }
-    return out;
-}
+QStringList rows(const TDbConnection& conn, const QString& sql) { return TestSupport::queryRows(conn, sql); }
 
 QStringList itemTexts(const QTreeWidgetItem* parent)
 {
@@ -158,6 +147,25 @@ private slots:
         QTRY_COMPARE(f->lblHint->text(), QString("An optional default value to automatically put in the field whenever a new record is created."));
         f->txtNotes->setFocus();
         QTRY_COMPARE(f->lblHint->text(), QString());
+    }
+
+    void ctrlZAndCtrlSInTheEditBoxes()
+    {
+        MessageRecorder messages;
+        const auto f = form();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        f->txtName->setFocus();
+        QTest::keyClicks(f->txtName, "X");
+        QCOMPARE(f->List->currentItem()->text(0), QString("TitleX"));
+        QTest::keyClick(f->txtName, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f->txtName->text(), QString("Title"));
+        QCOMPARE(f->List->currentItem()->text(0), QString("Title"));
+        QTest::keyClicks(f->txtName, "2");
+        QTest::keyClick(f->txtName, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(f->Editor().state(), TSchemaEditor::Browse);
+        QCOMPARE(f->Editor().Value("s_field").toString(), QString("Title2"));
+        QVERIFY(messages.texts.isEmpty());
     }
 
     void aDuplicateNameIsAKeyViolationAndTheSelectionStays()

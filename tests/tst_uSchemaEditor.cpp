@@ -11,20 +11,7 @@
 
 namespace {
 
-// Rows of a query as text, one line per row, "typeof:value" per column, for
-// comparing what reached the file.
-QStringList rows(const TDbConnection& conn, const QString& sql)
-{
-    QStringList out;
-    TDbReader r(conn, sql);
-    while (r.Next()) {
-        QStringList cells;
-        for (int i = 0; i < r.FieldCount(); ++i)
-            cells << (r.Value(i).isNull() ? QStringLiteral("null") : r.Value(i).toString());
-        out << cells.join('|');
-    }
-    return out;
-}
+QStringList rows(const TDbConnection& conn, const QString& sql) { return TestSupport::queryRows(conn, sql); }
 
 QStringList columnNames(const TDbConnection& conn, const QString& table)
 {

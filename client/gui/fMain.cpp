@@ -512,14 +512,16 @@ QString TMainForm::HelpFilePath()
     return candidates.first();
 }
 
-void TMainForm::showHelp()
+void TMainForm::showHelp() { ShowHelpTopic(m_data, QStringLiteral("contents")); }
+
+void TMainForm::ShowHelpTopic(TDataMod& data, const QString& topic)
 {
     const QString path = HelpFilePath();
     if (!QFileInfo::exists(path))
         throw Exception(tr("The help file %1 cannot be found.").arg(QDir::toNativeSeparators(path)));
     QUrl url = QUrl::fromLocalFile(path);
-    url.setFragment(QStringLiteral("contents"));
-    m_data.ShellOpen(url.toString());
+    url.setFragment(topic);
+    data.ShellOpen(url.toString());
 }
 
 void TMainForm::showOptions()

@@ -5,15 +5,13 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,7 +20,6 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -322,6 +319,14 @@ void TSchemaForm::setHint(QWidget* control, const QString& hint)
 
 bool TSchemaForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // Edit boxes claim Ctrl+Z and others for themselves; here the field
+    // commands come first.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (QAction* action : actions())
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed)
+                return true; // not accepted: the shortcut runs
+    }
     if (event->type() == QEvent::FocusIn && m_hints.contains(watched))
         lblHint->setText(m_hints.value(watched));
     else if (event->type() == QEvent::FocusOut && m_hints.contains(watched))
@@ -489,15 +494,7 @@ void TSchemaForm::TabRename()
     m_editor.RenameTab(text);
 }
 
-void TSchemaForm::HelpClick()
-{
-    const QString path = TMainForm::HelpFilePath();
-    if (!QFileInfo::exists(path))
-        throw Exception(tr("The help file %1 cannot be found.").arg(QDir::toNativeSeparators(path)));
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setFragment(QStringLiteral("fields"));
-    m_data.ShellOpen(url.toString());
-}
+void TSchemaForm::HelpClick() { TMainForm::ShowHelpTopic(m_data, QStringLiteral("fields")); }
 
 void TSchemaForm::OKClick()
 {
