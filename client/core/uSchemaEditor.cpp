@@ -382,7 +382,7 @@ QVector<TDbColumn> TSchemaEditor::oldColumns() const
     return m_data.Conn.TableExists(recordTable()) ? m_data.Conn.Columns(recordTable()) : QVector<TDbColumn>();
 }
 
-bool TSchemaEditor::retyping(const Row& row, const QVector<TDbColumn>& old, ColumnType* from, ColumnType* to) const
+bool TSchemaEditor::carried(const Row& row, const QVector<TDbColumn>& old, ColumnType* from, ColumnType* to) const
 {
     if (isBlank(row[orgColumn()]))
         return false;
@@ -405,7 +405,7 @@ QVector<TUnconvertible> TSchemaEditor::UnconvertibleValues() const
     for (int r : IndexOrder()) {
         const Row& row = m_rows[size_t(r)];
         ColumnType from, to;
-        if (!retyping(row, old, &from, &to) || !FieldConversion::Needed(from, to))
+        if (!carried(row, old, &from, &to) || !FieldConversion::Needed(from, to))
             continue;
         const QString org = "[" + row[orgColumn()].toString() + "]";
         const QString where = FieldConversion::FailsCondition(org, from, to);
@@ -471,7 +471,7 @@ void TSchemaEditor::writeSchemaRows(QString& targetList, QString& sourceList) co
     for (int r : IndexOrder()) {
         Row row = m_rows[size_t(r)];
         ColumnType from, to;
-        if (retyping(row, old, &from, &to)) {
+        if (carried(row, old, &from, &to)) {
             targetList += ", [" + fieldOf(row) + "]";
             sourceList += ", " + FieldConversion::Expression("[" + row[orgColumn()].toString() + "]", from, to);
         }

@@ -154,7 +154,7 @@ private:
     void placeRow(Row& row) const;
     QVector<TDbColumn> oldColumns() const; // of the record table; none when it is missing
     // Whether row's data is carried over, and from which column type to which.
-    bool retyping(const Row& row, const QVector<TDbColumn>& old, ColumnType* from, ColumnType* to) const;
+    bool carried(const Row& row, const QVector<TDbColumn>& old, ColumnType* from, ColumnType* to) const;
     void rebuildRecordTable(const QString& targetList, const QString& sourceList);
     QString recordTable() const { return "personal_" + m_moduleId; }
 
