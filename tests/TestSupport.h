@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -47,6 +48,21 @@ inline TDataModOptions dataModOptions(const QString& programFolder, const QStrin
     o.templatePath = templatePath();
     o.settingsFile = (settingsFolder.isEmpty() ? programFolder : settingsFolder) + "/settings.json";
     return o;
+}
+
+// The rows of a query as text, one line per row, the columns joined by '|'
+// and null written as null: what reached the file, for comparing.
+inline QStringList queryRows(const TDbConnection& conn, const QString& sql)
+{
+    QStringList out;
+    TDbReader r(conn, sql);
+    while (r.Next()) {
+        QStringList cells;
+        for (int i = 0; i < r.FieldCount(); ++i)
+            cells << (r.Value(i).isNull() ? QStringLiteral("null") : r.Value(i).toString());
+        out << cells.join('|');
+    }
+    return out;
 }
 
 } // namespace TestSupport

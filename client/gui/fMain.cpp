@@ -4,6 +4,7 @@
 
 #include "fData.h"
 #include "fOptions.h"
+#include "fSchema.h"
 #include "frModule.h"
 #include "uHints.h"
 #include "uIcons.h"
@@ -319,6 +320,9 @@ void TMainForm::ShowCollection(const QString& id)
                 if (view == m_current)
                     setStatusText(text);
             });
+            connect(view, &TModuleFrame::fieldEditorRequested, this,
+                    [this](const QString& moduleId) { Guarded(this, [this, moduleId] { showFieldEditor(moduleId); }); },
+                    Qt::QueuedConnection);
             m_current = view;
             view->LoadModule(id);
             m_views << view;
@@ -507,14 +511,16 @@ QString TMainForm::HelpFilePath()
     return candidates.first();
 }
 
-void TMainForm::showHelp()
+void TMainForm::showHelp() { ShowHelpTopic(m_data, QStringLiteral("contents")); }
+
+void TMainForm::ShowHelpTopic(TDataMod& data, const QString& topic)
 {
     const QString path = HelpFilePath();
     if (!QFileInfo::exists(path))
         throw Exception(tr("The help file %1 cannot be found.").arg(QDir::toNativeSeparators(path)));
     QUrl url = QUrl::fromLocalFile(path);
-    url.setFragment(QStringLiteral("contents"));
-    m_data.ShellOpen(url.toString());
+    url.setFragment(topic);
+    data.ShellOpen(url.toString());
 }
 
 void TMainForm::showOptions()
@@ -529,6 +535,16 @@ void TMainForm::UploadCommand()
         m_current->RecSave(); // a pending edit goes with this upload
     TUploadForm form(m_data, [this](const QString& title, const QString& text) { ShowNotice(title, text); }, this);
     form.exec();
+}
+
+void TMainForm::showFieldEditor(const QString& id)
+{
+    TSchemaForm dialog(m_data, {[this] { CloseCurrentView(); }, [this](const QString& moduleId) { ShowCollection(moduleId); }}, this);
+    dialog.LoadFields(id);
+    // A save that failed after closing the view leaves none shown while the
+    // dialog stays open; the type comes back once the dialog is closed.
+    if (dialog.exec() != QDialog::Accepted && !m_current)
+        ShowCollection(id);
 }
 
 void TMainForm::viewWebsite()

@@ -87,6 +87,8 @@ public:
     // The help file: help/index.html beside the program, else in the
     // installed data folder.
     static QString HelpFilePath();
+    // Opens the help file at topic (an anchor); raises when the file is missing.
+    static void ShowHelpTopic(TDataMod& data, const QString& topic);
 
     QLabel* lblStatus = nullptr;
     QToolBar* MainBar = nullptr; // the view's toolbar items join this bar
@@ -125,6 +127,7 @@ private:
     void showHelp();
     void showOptions();
     void viewWebsite();
+    void showFieldEditor(const QString& id);
 
     TDataMod& m_data;
     QWidget* m_clientArea = nullptr;

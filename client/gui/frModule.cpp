@@ -635,8 +635,7 @@ void TModuleFrame::importDatabase(const QString& fileName)
 void TModuleFrame::showFieldEditor()
 {
     RecSave();
-    // The field editor dialog joins here: load it with ModuleId and show it.
-    throw Exception(tr("The field editor is not available in this version."));
+    emit fieldEditorRequested(ModuleId);
 }
 
 // --- keyboard ---------------------------------------------------------------------------

@@ -157,6 +157,10 @@ public:
 signals:
     // The status item's text changed ("Movies: 12").
     void statusChanged(const QString& text);
+    // "Field Editor..." stored the pending record. The main window, which owns
+    // this view, runs the field editor: a save destroys this view, so the
+    // request must be delivered queued, after the command has returned.
+    void fieldEditorRequested(const QString& moduleId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
