@@ -993,18 +993,24 @@ void TGridView::SaveLayout(TDbConnection& conn, const QString& moduleId) const
     schema.Close();
 }
 
-QStringList TGridView::BuildExportQuery(const QString& moduleId) const
+QVector<TExportColumn> TGridView::ExportColumns() const
 {
-    QStringList select, order;
+    QVector<TExportColumn> columns;
     for (const Column& c : m_columns)
         if (shown(c))
-            select << QLatin1Char('[') + c.field + QLatin1Char(']');
+            columns.push_back({c.field, c.caption});
+    return columns;
+}
+
+QStringList TGridView::BuildExportQuery(const QString& moduleId) const
+{
+    QStringList fields;
+    for (const TExportColumn& c : ExportColumns())
+        fields << c.field;
+    QVector<TExportSortKey> sort;
     for (const auto& [field, direction] : m_sort)
-        order << QLatin1Char('[') + field + QLatin1Char(']') + (direction == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
-    QStringList lines{QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM personal_") + moduleId};
-    if (!order.isEmpty())
-        lines << QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", "));
-    return lines;
+        sort.push_back({field, direction == Qt::DescendingOrder});
+    return ExportStatementLines(moduleId, fields, sort);
 }
 
 // --- sorting and grouping ---
