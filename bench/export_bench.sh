@@ -3,7 +3,8 @@
 # and to XML against the sqlite3 shell writing the same columns of the same
 # table, in the same order, to a file, in the same run. Each is timed from
 # process start to exit, RUNS times, interleaved; min/median/max of the wall
-# time and the peak resident memory are printed, and the ratio of the medians.
+# time, the CPU time (user + system, steadier on a busy machine) and the peak
+# resident memory are printed, and the ratios of the medians.
 # Memory staying flat is shown by the same export over a tenth of the records.
 #
 # The Movie layout is widened to 14 shown columns of every exported kind
@@ -53,7 +54,7 @@ def measure(argv):
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"export_bench: {argv} failed")
-    return wall, usage.ru_maxrss / 1024.0  # MiB
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0  # s, s, MiB
 
 cases = {
     "tovra text": [tovra, "--data-dir", data, "--export", "Movie", f"{out}/movies.txt"],
@@ -73,12 +74,17 @@ def lines(path):
 print(f"lines: text {lines(out + '/movies.txt')}, sqlite3 {lines(out + '/sqlite3.txt')}, xml {lines(out + '/movies.xml')}; "
       f"bytes: text {os.path.getsize(out + '/movies.txt')}, xml {os.path.getsize(out + '/movies.xml')}, "
       f"sqlite3 {os.path.getsize(out + '/sqlite3.txt')}")
-print(f"{'case':18} {'min s':>7} {'median s':>9} {'max s':>7} {'peak MiB':>9}")
+print(f"{'case':18} {'wall min':>8} {'median':>7} {'max':>7} {'cpu min':>8} {'median':>7} {'max':>7} {'peak MiB':>9}")
 for name, samples in results.items():
-    walls = [w for w, _ in samples]
-    peak = max(m for _, m in samples)
-    print(f"{name:18} {min(walls):7.3f} {statistics.median(walls):9.3f} {max(walls):7.3f} {peak:9.1f}")
-ref = statistics.median(w for w, _ in results["sqlite3 shell"])
+    walls = [w for w, _, _ in samples]
+    cpus = [c for _, c, _ in samples]
+    peak = max(m for _, _, m in samples)
+    print(f"{name:18} {min(walls):8.3f} {statistics.median(walls):7.3f} {max(walls):7.3f} "
+          f"{min(cpus):8.3f} {statistics.median(cpus):7.3f} {max(cpus):7.3f} {peak:9.1f}")
+ref_wall = statistics.median(w for w, _, _ in results["sqlite3 shell"])
+ref_cpu = statistics.median(c for _, c, _ in results["sqlite3 shell"])
 for name in ("tovra text", "tovra xml"):
-    print(f"{name} / sqlite3 shell (medians): {statistics.median(w for w, _ in results[name]) / ref:.2f} (limit 1.5)")
+    wall = statistics.median(w for w, _, _ in results[name]) / ref_wall
+    cpu = statistics.median(c for _, c, _ in results[name]) / ref_cpu
+    print(f"{name} / sqlite3 shell, medians: wall {wall:.2f}, cpu {cpu:.2f} (limit 1.5)")
 PY

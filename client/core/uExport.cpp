@@ -13,7 +13,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxslt/transform.h>
@@ -63,13 +65,13 @@ QString timeFormatWithoutZone(const QString& format)
 
 TExportValueFormat::TExportValueFormat(const QLocale& locale)
     : m_locale(locale),
-      m_decimalPoint(locale.decimalPoint().toUtf8()),
+      m_decimalPoint(locale.decimalPoint().toStdString()),
       m_dateFormat(fullYearDateFormat(locale.dateFormat(QLocale::ShortFormat))),
       m_timeFormat(timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)))
 {
 }
 
-void TExportValueFormat::appendNumber(QByteArray& out, const char* begin, const char* end) const
+void TExportValueFormat::appendNumber(std::string& out, const char* begin, const char* end) const
 {
     for (const char* p = begin; p != end; ++p) {
         if (*p == '.')
@@ -79,21 +81,21 @@ void TExportValueFormat::appendNumber(QByteArray& out, const char* begin, const 
     }
 }
 
-void TExportValueFormat::AppendInteger(QByteArray& out, qint64 value) const
+void TExportValueFormat::AppendInteger(std::string& out, qint64 value) const
 {
     char buffer[24];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, r.ptr - buffer);
 }
 
-void TExportValueFormat::AppendFloat(QByteArray& out, double value) const
+void TExportValueFormat::AppendFloat(std::string& out, double value) const
 {
     char buffer[40];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     appendNumber(out, buffer, r.ptr);
 }
 
-void TExportValueFormat::AppendCurrency(QByteArray& out, double value) const
+void TExportValueFormat::AppendCurrency(std::string& out, double value) const
 {
     char buffer[400];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
@@ -108,21 +110,24 @@ void TExportValueFormat::AppendCurrency(QByteArray& out, double value) const
         appendNumber(out, buffer, end);
 }
 
-void TExportValueFormat::AppendDateTime(QByteArray& out, const QDateTime& value) const
+std::string TExportValueFormat::DateText(const QDate& date) const { return m_locale.toString(date, m_dateFormat).toStdString(); }
+
+std::string TExportValueFormat::TimeText(const QTime& time) const { return m_locale.toString(time, m_timeFormat).toStdString(); }
+
+void TExportValueFormat::AppendDateTime(std::string& out, const QDateTime& value) const
 {
-    QString text = m_locale.toString(value.date(), m_dateFormat);
+    out += DateText(value.date());
     if (value.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + m_locale.toString(value.time(), m_timeFormat);
-    out += text.toUtf8();
+        out += ' ' + TimeText(value.time());
 }
 
-void TExportValueFormat::AppendBool(QByteArray& out, bool value) { out += value ? "True" : "False"; }
+void TExportValueFormat::AppendBool(std::string& out, bool value) { out += value ? "True" : "False"; }
 
 QString TExportValueFormat::Text(const QVariant& value, ColumnKind kind) const
 {
     if (value.isNull())
         return QString();
-    QByteArray out;
+    std::string out;
     switch (kind) {
     case ColumnKind::Integer:
         if (value.canConvert<qlonglong>() && value.typeId() != QMetaType::QString)
@@ -149,7 +154,7 @@ QString TExportValueFormat::Text(const QVariant& value, ColumnKind kind) const
     }
     // A value stored in another form than its column's (a foreign file) is
     // written as it was stored.
-    return out.isEmpty() ? value.toString() : QString::fromUtf8(out);
+    return out.empty() ? value.toString() : QString::fromStdString(out);
 }
 
 QString ExportTypeName(ColumnKind kind)
@@ -204,7 +209,7 @@ int ansiByteOf(char32_t cp)
     return b == "?" ? -1 : static_cast<unsigned char>(b[0]);
 }
 
-void appendCharacterReference(QByteArray& out, char32_t cp)
+void appendCharacterReference(std::string& out, char32_t cp)
 {
     char buffer[16];
     const int n = std::snprintf(buffer, sizeof buffer, "&#%u;", unsigned(cp));
@@ -216,7 +221,7 @@ bool needsXmlCare(unsigned char b) { return b >= 0x80 || b == '"' || b == '&' ||
 // The UTF-8 text in windows-1252 for an XML file: escaped as XmlEscape does
 // when escape is set (up to a NUL, as XmlEscape stops there), characters
 // outside the code page as references.
-void appendXml(QByteArray& out, std::string_view text, bool escape = true)
+void appendXml(std::string& out, std::string_view text, bool escape = true)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
@@ -224,13 +229,13 @@ void appendXml(QByteArray& out, std::string_view text, bool escape = true)
         const auto* run = p;
         while (p < end && !needsXmlCare(*p))
             ++p;
-        out.append(reinterpret_cast<const char*>(run), p - run);
+        out.append(reinterpret_cast<const char*>(run), size_t(p - run));
         if (p == end || *p == 0)
             return;
         if (*p < 0x80) {
             if (escape) {
                 const QByteArray entity = XmlEscape(QByteArray(1, char(*p)));
-                out += entity;
+                out.append(entity.constData(), size_t(entity.size()));
             } else {
                 out += char(*p);
             }
@@ -250,7 +255,7 @@ void appendXml(QByteArray& out, std::string_view text, bool escape = true)
 
 // The UTF-8 text in windows-1252; false (with out partly written) when a
 // character does not fit.
-bool appendAnsi(QByteArray& out, std::string_view text)
+bool appendAnsi(std::string& out, std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
@@ -258,7 +263,7 @@ bool appendAnsi(QByteArray& out, std::string_view text)
         const auto* run = p;
         while (p < end && *p < 0x80)
             ++p;
-        out.append(reinterpret_cast<const char*>(run), p - run);
+        out.append(reinterpret_cast<const char*>(run), size_t(p - run));
         if (p == end)
             return true;
         int n = 0;
@@ -337,12 +342,14 @@ class ChunkedOutput {
 public:
     explicit ChunkedOutput(ExportTarget& target) : m_target(target) {}
 
-    void Write(const QByteArray& bytes)
+    void Write(std::string_view bytes)
     {
-        m_stream.WriteLine(bytes);
+        m_stream.Write(bytes.data(), qint64(bytes.size()));
         if (m_stream.Size() >= ChunkSize)
             Flush();
     }
+    void Write(const QByteArray& bytes) { Write(std::string_view(bytes.constData(), size_t(bytes.size()))); }
+    void Write(const char* text) { Write(std::string_view(text)); }
     void WriteNewLine() { m_stream.WriteNewLine(); }
     void Flush()
     {
@@ -358,6 +365,37 @@ private:
 
 // --- the records ------------------------------------------------------------
 
+// Reads the stored forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]" (a 'T'
+// in place of the blank too); false for anything else.
+bool readStoredDateTime(std::string_view s, QDate& date, QTime& time)
+{
+    auto number = [&s](size_t at, size_t width, int& value) {
+        if (at + width > s.size())
+            return false;
+        value = 0;
+        for (size_t k = at; k < at + width; ++k) {
+            if (s[k] < '0' || s[k] > '9')
+                return false;
+            value = value * 10 + (s[k] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!number(0, 4, y) || s.size() < 10 || s[4] != '-' || !number(5, 2, mo) || s[7] != '-' || !number(8, 2, d))
+        return false;
+    if (s.size() > 10) {
+        if ((s[10] != ' ' && s[10] != 'T') || !number(11, 2, h) || s.size() < 16 || s[13] != ':' || !number(14, 2, mi))
+            return false;
+        if (s.size() > 16 && (s[16] != ':' || !number(17, 2, sec)))
+            return false;
+        if (s.size() > 19 && (s[19] != '.' || !number(20, s.size() - 20, ms) || s.size() != 23))
+            return false;
+    }
+    date = QDate(y, mo, d);
+    time = QTime(h, mi, sec, ms);
+    return date.isValid() && time.isValid();
+}
+
 // The export statement's rows, each value read as its text in UTF-8.
 class ExportRows {
 public:
@@ -370,18 +408,18 @@ public:
 
     const QVector<TDbColumn>& Columns() const { return m_columns; }
     bool Next() { return m_stmt.Step(); }
-    bool IsNull(int i) const { return sqlite3_column_type(m_stmt.Raw(), i) == SQLITE_NULL; }
 
-    // The value's text: a view of the database's own bytes for text, else of
-    // scratch, where it is formatted.
-    std::string_view Text(int i, QByteArray& scratch)
+    // The value's text, false for null: a view of the database's own bytes
+    // for text, else of scratch, where it is formatted.
+    bool Text(int i, std::string& scratch, std::string_view& text)
     {
         sqlite3_stmt* raw = m_stmt.Raw();
         const int storage = sqlite3_column_type(raw, i);
         const ColumnKind kind = m_columns[i].type.kind;
-        scratch.resize(0);
+        scratch.clear();
+        text = {};
         if (storage == SQLITE_NULL)
-            return {};
+            return false;
         if (storage == SQLITE_INTEGER && kind == ColumnKind::Integer) {
             m_format.AppendInteger(scratch, sqlite3_column_int64(raw, i));
         } else if (storage != SQLITE_TEXT && storage != SQLITE_BLOB && kind == ColumnKind::Double) {
@@ -391,53 +429,76 @@ public:
         } else if (storage != SQLITE_TEXT && storage != SQLITE_BLOB && kind == ColumnKind::YesNo) {
             TExportValueFormat::AppendBool(scratch, sqlite3_column_int64(raw, i) != 0);
         } else if (storage == SQLITE_TEXT && kind == ColumnKind::DateTime) {
-            return dateTimeText(i, raw);
+            text = dateTimeText(i, raw);
+            return true;
         } else if (storage == SQLITE_TEXT && kind != ColumnKind::LongBinary) {
-            return {reinterpret_cast<const char*>(sqlite3_column_text(raw, i)), size_t(sqlite3_column_bytes(raw, i))};
+            const char* stored = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+            text = {stored, size_t(sqlite3_column_bytes(raw, i))};
+            return true;
         } else {
-            scratch = m_format.Text(m_stmt.ColumnValue(i, kind), kind).toUtf8();
+            scratch = m_format.Text(m_stmt.ColumnValue(i, kind), kind).toStdString();
         }
-        return {scratch.constData(), size_t(scratch.size())};
+        text = scratch;
+        return true;
     }
 
 private:
-    // Dates repeat in a collection; each stored text is formatted once.
+    // Dates repeat in a collection: each day and each time of day is
+    // formatted once. The stored form is read here rather than through
+    // QDateTime, whose local-time rules consult the time zone per value.
     std::string_view dateTimeText(int i, sqlite3_stmt* raw)
     {
-        const QByteArray stored(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)), sqlite3_column_bytes(raw, i));
-        auto it = m_dates.constFind(stored);
-        if (it == m_dates.constEnd()) {
-            if (m_dates.size() >= MaxCachedDates)
-                m_dates.clear();
-            QByteArray text;
+        const char* stored = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+        const int size = sqlite3_column_bytes(raw, i);
+        QDate date;
+        QTime time;
+        m_dateTime.clear();
+        if (!readStoredDateTime(std::string_view(stored, size_t(size)), date, time)) {
             const QVariant value = m_stmt.ColumnValue(i, ColumnKind::DateTime);
             if (value.typeId() == QMetaType::QDateTime)
-                m_format.AppendDateTime(text, value.toDateTime());
+                m_format.AppendDateTime(m_dateTime, value.toDateTime());
             else
-                text = stored; // not a date: written as stored
-            it = m_dates.insert(stored, text);
+                m_dateTime.append(stored, size_t(size)); // not a date: written as stored
+            return m_dateTime;
         }
-        return {it->constData(), size_t(it->size())};
+        m_dateTime += cached(m_days, date.toJulianDay(), [&] { return m_format.DateText(date); });
+        if (time != QTime(0, 0)) {
+            m_dateTime += ' ';
+            m_dateTime += cached(m_times, time.msecsSinceStartOfDay(), [&] { return m_format.TimeText(time); });
+        }
+        return m_dateTime;
     }
 
-    static constexpr int MaxCachedDates = 4096;
+    template <typename Key, typename Make>
+    static const std::string& cached(QHash<Key, std::string>& cache, Key key, Make make)
+    {
+        auto it = cache.constFind(key);
+        if (it == cache.constEnd()) {
+            if (cache.size() >= MaxCached)
+                cache.clear();
+            it = cache.insert(key, make());
+        }
+        return *it;
+    }
+
+    static constexpr int MaxCached = 1 << 16; // keeps memory bounded however varied the dates
     TDbStatement m_stmt;
     const TExportValueFormat& m_format;
     QVector<TDbColumn> m_columns;
-    QHash<QByteArray, QByteArray> m_dates;
+    QHash<qint64, std::string> m_days;
+    QHash<int, std::string> m_times;
+    std::string m_dateTime;
 };
-
-std::string_view utf8View(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
 
 // --- tab-separated text -----------------------------------------------------
 
 // Raised inside the text writer when a character does not fit windows-1252.
 struct NeedsUtf8 {};
 
-void appendTextField(QByteArray& out, std::string_view text, TExportEncoding encoding)
+void appendTextField(std::string& out, std::string_view text, TExportEncoding encoding)
 {
     if (encoding == TExportEncoding::Utf8WithBom)
-        out.append(text.data(), qsizetype(text.size()));
+        out.append(text);
     else if (!appendAnsi(out, text))
         throw NeedsUtf8();
 }
@@ -447,26 +508,28 @@ qint64 writeText(const TDbConnection& conn, const QString& statement, ExportTarg
 {
     ExportRows rows(conn, statement, format);
     ChunkedOutput out(target);
-    QByteArray line, scratch;
+    std::string line, scratch;
+    std::string_view text;
     if (encoding == TExportEncoding::Utf8WithBom)
         line += Utf8Bom;
     for (int i = 0; i < rows.Columns().size(); ++i) {
         if (i > 0)
             line += '\t';
-        appendTextField(line, utf8View(rows.Columns()[i].name.toUtf8()), encoding);
+        appendTextField(line, rows.Columns()[i].name.toStdString(), encoding);
     }
     qint64 records = 0;
     do {
         line += "\r\n";
         out.Write(line);
-        line.resize(0);
+        line.clear();
         if (!rows.Next())
             break;
         ++records;
         for (int i = 0; i < rows.Columns().size(); ++i) {
             if (i > 0)
                 line += '\t';
-            appendTextField(line, rows.Text(i, scratch), encoding);
+            if (rows.Text(i, scratch, text))
+                appendTextField(line, text, encoding);
         }
     } while (true);
     out.Flush();
@@ -477,9 +540,9 @@ qint64 writeText(const TDbConnection& conn, const QString& statement, ExportTarg
 
 QByteArray xmlText(const QString& text, bool escape = true)
 {
-    QByteArray out;
-    appendXml(out, utf8View(text.toUtf8()), escape);
-    return out;
+    std::string out;
+    appendXml(out, text.toStdString(), escape);
+    return QByteArray::fromStdString(out);
 }
 
 void writeXmlHead(ChunkedOutput& out, const TExportDocument& document, const QVector<TDbColumn>& columns)
@@ -505,20 +568,21 @@ qint64 writeXml(const TDbConnection& conn, const QString& statement, ExportTarge
     ChunkedOutput out(target);
     writeXmlHead(out, document, rows.Columns());
     // Each attribute's opening, name=", made once.
-    QVector<QByteArray> openings;
+    std::vector<std::string> openings;
     for (const TDbColumn& c : rows.Columns())
-        openings << xmlText(c.name, false) + "=\"";
-    QByteArray record, scratch;
+        openings.push_back((xmlText(c.name, false) + "=\"").toStdString());
+    std::string record, scratch;
+    std::string_view text;
     qint64 records = 0;
     while (rows.Next()) {
         ++records;
-        record.resize(0);
+        record.clear();
         record += "<Record ";
-        for (int i = 0; i < openings.size(); ++i) {
-            if (rows.IsNull(i))
+        for (size_t i = 0; i < openings.size(); ++i) {
+            if (!rows.Text(int(i), scratch, text))
                 continue;
             record += openings[i];
-            appendXml(record, rows.Text(i, scratch));
+            appendXml(record, text);
             record += "\" ";
         }
         record += "/>";

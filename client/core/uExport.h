@@ -35,6 +35,7 @@
 #include <QString>
 #include <QVector>
 #include <optional>
+#include <string>
 
 enum class TExportFormat { Text, Xml };
 
@@ -56,20 +57,22 @@ public:
     QString Text(const QVariant& value, ColumnKind kind) const;
 
     // The same texts in UTF-8, appended to out (the writers' fast path).
-    void AppendInteger(QByteArray& out, qint64 value) const;
-    void AppendFloat(QByteArray& out, double value) const;
-    void AppendCurrency(QByteArray& out, double value) const;
-    void AppendDateTime(QByteArray& out, const QDateTime& value) const;
-    static void AppendBool(QByteArray& out, bool value);
+    void AppendInteger(std::string& out, qint64 value) const;
+    void AppendFloat(std::string& out, double value) const;
+    void AppendCurrency(std::string& out, double value) const;
+    void AppendDateTime(std::string& out, const QDateTime& value) const;
+    static void AppendBool(std::string& out, bool value);
+    std::string DateText(const QDate& date) const; // the short date alone
+    std::string TimeText(const QTime& time) const; // the long time alone
 
     QString DateFormat() const { return m_dateFormat; }
     QString TimeFormat() const { return m_timeFormat; }
 
 private:
-    void appendNumber(QByteArray& out, const char* begin, const char* end) const;
+    void appendNumber(std::string& out, const char* begin, const char* end) const;
 
     QLocale m_locale;
-    QByteArray m_decimalPoint;
+    std::string m_decimalPoint;
     QString m_dateFormat;
     QString m_timeFormat;
 };
