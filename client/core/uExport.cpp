@@ -414,10 +414,18 @@ public:
     bool Text(int i, std::string& scratch, std::string_view& text)
     {
         sqlite3_stmt* raw = m_stmt.Raw();
-        const int storage = sqlite3_column_type(raw, i);
         const ColumnKind kind = m_columns[i].type.kind;
         scratch.clear();
         text = {};
+        if (kind == ColumnKind::Text || kind == ColumnKind::Memo) {
+            // Most columns are text: two calls into the engine instead of three.
+            const auto* stored = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+            if (!stored)
+                return false;
+            text = {stored, size_t(sqlite3_column_bytes(raw, i))};
+            return true;
+        }
+        const int storage = sqlite3_column_type(raw, i);
         if (storage == SQLITE_NULL)
             return false;
         if (storage == SQLITE_INTEGER && kind == ColumnKind::Integer) {
