@@ -42,18 +42,18 @@ bool StoredYesNo(const QVariant& v)
     return v.toBool();
 }
 
+bool FieldTypeHasGridColumn(const QString& fieldType)
+{
+    return fieldType.compare(QLatin1String("Image"), Qt::CaseInsensitive) != 0
+        && fieldType.compare(QLatin1String("LongText"), Qt::CaseInsensitive) != 0;
+}
+
 namespace {
 
 struct StoredColumn {
     TExportColumn column;
     bool shown = false;
 };
-
-bool hasGridColumn(const QString& fieldType)
-{
-    return fieldType.compare(QLatin1String("Image"), Qt::CaseInsensitive) != 0
-        && fieldType.compare(QLatin1String("LongText"), Qt::CaseInsensitive) != 0;
-}
 
 int indexOf(const QVector<StoredColumn>& columns, const QString& field)
 {
@@ -105,7 +105,7 @@ TStoredGridLayout ReadStoredGridLayout(const TDbConnection& conn, const QString&
     QVector<StoredColumn> columns;
     TDbReader rows(conn, schemaQuery(moduleId, "s_ctl_pos, s_field"));
     while (rows.Next()) {
-        if (!hasGridColumn(rows.Text(QStringLiteral("s_type"))))
+        if (!FieldTypeHasGridColumn(rows.Text(QStringLiteral("s_type"))))
             continue;
         StoredColumn c;
         c.column.field = rows.Text(QStringLiteral("s_field"));

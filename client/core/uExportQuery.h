@@ -49,3 +49,6 @@ TStoredGridLayout ReadStoredGridLayout(const TDbConnection& conn, const QString&
 
 // s_grid_visible as stored: yes/no, or a number or text from other engines.
 bool StoredYesNo(const QVariant& value);
+// Picture ("Image") and multi-line ("LongText") fields, in any case, have no
+// grid column and are never exported.
+bool FieldTypeHasGridColumn(const QString& fieldType);

@@ -55,18 +55,6 @@ const char* const kNoFilter = "(No filter)";
 
 QString schemaValueText(const QVariantMap& row, const char* key) { return row.value(QLatin1String(key)).toString(); }
 
-// s_grid_visible as stored: yes/no, or a number or text from other engines.
-bool readYesNo(const QVariant& v)
-{
-    if (v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::QString) {
-        const QString t = v.toString().trimmed().toLower();
-        return t == QLatin1String("yes") || t == QLatin1String("true") || t == QLatin1String("-1") || t == QLatin1String("1");
-    }
-    return v.toBool();
-}
-
 } // namespace
 
 // --- TGridHeader ------------------------------------------------------------
@@ -691,11 +679,7 @@ QString TGridView::ColumnAltCaption(const QString& field) const
     return i < 0 ? QString() : m_columns[i].altCaption;
 }
 
-bool TGridView::HasGridColumn(const QString& fieldType)
-{
-    return fieldType.compare(QLatin1String("Image"), Qt::CaseInsensitive) != 0
-        && fieldType.compare(QLatin1String("LongText"), Qt::CaseInsensitive) != 0;
-}
+bool TGridView::HasGridColumn(const QString& fieldType) { return FieldTypeHasGridColumn(fieldType); }
 
 bool TGridView::ShiftHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
 
@@ -714,7 +698,7 @@ void TGridView::AddColumn(const TGridColumnDef& def)
     c.field = def.field;
     c.caption = def.caption.isEmpty() ? def.field : def.caption;
     c.altCaption = def.altCaption;
-    c.visible = readYesNo(def.visible);
+    c.visible = StoredYesNo(def.visible);
     if (!def.width.isNull()) {
         const int w = def.width.toInt();
         c.width = w <= 0 ? DefaultWidth : std::max(w, MinimumWidth);
