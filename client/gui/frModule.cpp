@@ -143,7 +143,7 @@ void TModuleFrame::createActions()
     connect(aPrint, &QAction::triggered, this, [this] { runCommand([this] { Print(); }); });
     connect(aAlignRight, &QAction::triggered, this, [this] { SetEditorAlign(TEditorAlign::Right); });
     connect(aAlignBottom, &QAction::triggered, this, [this] { SetEditorAlign(TEditorAlign::Bottom); });
-    // Fill and Barcode are connected by the units that carry
+    // Fill, Barcode, Print and Export are connected by the units that carry
     // them out; Ungroup is the grid's own.
 }
 
