@@ -12,8 +12,9 @@ JOBS ?= $(shell nproc)
 
 PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite \
            libgl-dev libsqlite3-dev sqlite3 zlib1g-dev \
-           zip unzip python3 xvfb xauth libqt6svg6 \
-           qtkeychain-qt6-dev
+           zip unzip python3 xvfb xauth libqt6svg6
+PACKAGES += qtkeychain-qt6-dev  # the website password in the desktop keyring
+PACKAGES += libxslt1-dev        # the printed report
 
 .PHONY: all deps build run test bench clean
 

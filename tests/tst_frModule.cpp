@@ -6,10 +6,15 @@
 #include "TestSupport.h"
 #include "fData.h"
 #include "frModule.h"
+#include "uExportQuery.h"
 #include "uMessages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QTimer>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QPainter>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -119,6 +124,12 @@ class TestModuleFrame : public QObject {
         }
         return out;
     }
+
+public slots:
+    void shellOpened(const QUrl& url) { m_opened << url; }
+
+private:
+    QList<QUrl> m_opened; // what Print handed to the desktop
 
 private slots:
     void init()
@@ -566,6 +577,122 @@ private slots:
         QCOMPARE(view->BuildExportQuery(), "SELECT [Title], [Year] FROM personal_Movie\nORDER BY [Year] DESC, [Title]");
         view->RecTV->SetSortSequence({});
         QCOMPARE(view->BuildExportQuery(), "SELECT [Title], [Year] FROM personal_Movie");
+    }
+
+    // A type opened with its stored layout exports what the command-line
+    // export reads from the same rows: shown columns, positions, sort keys.
+    void exportStatementMatchesTheStoredLayout()
+    {
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_group = 0 WHERE s_module = \"Movie\" AND s_field = \"Genre\"");
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_visible = No WHERE s_module = \"Movie\" AND s_field = \"Format\"");
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_pos = 999, s_grid_sort = -1 WHERE s_module = \"Movie\" AND s_field = \"Year\"");
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_sort = 2 WHERE s_module = \"Movie\" AND s_field = \"Title\"");
+        addMovies(2);
+        TModuleFrame* view = showView("Movie");
+        const QString stored = ReadStoredGridLayout(m_data->Conn, "Movie").Statement("Movie");
+        QCOMPARE(view->BuildExportQuery(), stored);
+        QCOMPARE(stored, "SELECT [Title], [MPAARating], [Director], [MyRating], [Year] FROM personal_Movie\nORDER BY [Year] DESC, [Title]");
+    }
+
+    // Export through its dialog: the grid's shown columns in its sort order,
+    // every record whatever the filter shows; the format of the extension,
+    // or of the chosen filter when the extension is neither.
+    void exportCommand_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray text = "Title\tYear\r\nMovie 02\t1952\r\nMovie 01\t1951\r\nMovie 00\t1950\r\n";
+        const QByteArray xmlEnd = "<Column Name=\"Year\" Type=\"Integer\" />\r\n</Columns><Records>"
+                                  "<Record Title=\"Movie 02\" Year=\"1952\" />\r\n<Record Title=\"Movie 01\" Year=\"1951\" />\r\n"
+                                  "<Record Title=\"Movie 00\" Year=\"1950\" />\r\n</Records></Collection>";
+        QTest::newRow("txt") << "movies.txt" << "Text Files (*.txt)" << text;
+        QTest::newRow("xml under the text filter") << "movies.xml" << "Text Files (*.txt)" << xmlEnd;
+        QTest::newRow("csv under the xml filter") << "movies.csv" << "XML Files (*.xml)" << xmlEnd;
+        QTest::newRow("csv under the text filter") << "movies.csv" << "Text Files (*.txt)" << text;
+        QTest::newRow("no extension takes .txt") << "movies" << "XML Files (*.xml)" << text;
+    }
+
+    void exportCommand()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, filter);
+        QFETCH(QByteArray, content);
+        addMovies(3);
+        TModuleFrame* view = showView("Movie");
+        for (const QString& field : view->RecTV->ColumnFields())
+            view->RecTV->SetColumnVisible(field, field == "Title" || field == "Year");
+        view->RecTV->SetSortSequence({{"Year", Qt::DescendingOrder}});
+        view->aGridFilter->trigger();
+        view->RecTV->SetFilterText("Title", "Movie 01");
+        const QString path = m_dir.filePath(file);
+        bool dialogSeen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialogSeen = dialog->objectName() == "ExportDlg" && dialog->acceptMode() == QFileDialog::AcceptSave;
+            dialog->selectNameFilter(filter);
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+        });
+        MessageRecorder messages;
+        view->aExport->trigger();
+        QVERIFY(dialogSeen);
+        const QString written = file == "movies" ? path + ".txt" : path;
+        QCOMPARE(messages.texts, QStringList({"Export saved to " + written}));
+        QFile result(written);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        const QByteArray bytes = result.readAll();
+        QVERIFY2(bytes == content || (content.startsWith("<Column") && bytes.endsWith(content)), bytes.constData());
+    }
+
+    void exportFailureShowsTheErrorOnly()
+    {
+        addMovies(1);
+        TModuleFrame* view = showView("Movie");
+        for (const QString& field : view->RecTV->ColumnFields())
+            view->RecTV->SetColumnVisible(field, false);
+        MessageRecorder messages;
+        try {
+            view->ExportFile(m_dir.filePath("none.txt"), TExportFormat::Text);
+            QFAIL("no failure raised");
+        } catch (const Exception& e) {
+            QVERIFY2(e.message().contains("syntax error"), qPrintable(e.message()));
+        }
+        QCOMPARE(messages.texts, QStringList());
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("none.txt")));
+    }
+
+    // Print writes report.xsl and report.xml in the Temp folder, makes
+    // report.html from them and opens that; nothing is said.
+    void printOpensTheReport()
+    {
+        addMovies(2);
+        TModuleFrame* view = showView("Movie");
+        for (const QString& field : view->RecTV->ColumnFields())
+            view->RecTV->SetColumnVisible(field, field == "Title" || field == "Year" || field == "MyRating");
+        view->RecTV->SetSortSequence({{"Title", Qt::DescendingOrder}});
+        QDesktopServices::setUrlHandler("file", this, "shellOpened");
+        m_opened.clear();
+        MessageRecorder messages;
+        view->aPrint->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(messages.texts, QStringList());
+        const QString temp = m_data->TempFolder();
+        QCOMPARE(m_opened, QList<QUrl>({QUrl::fromLocalFile(temp + "report.html")}));
+        QFile xsl(temp + "report.xsl");
+        QVERIFY(xsl.open(QIODevice::ReadOnly));
+        QCOMPARE(xsl.readAll().count("<th>"), 3);
+        QFile xml(temp + "report.xml");
+        QVERIFY(xml.open(QIODevice::ReadOnly));
+        QVERIFY(xml.readAll().startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?><?xml-stylesheet type=\"text/xsl\" href=\"report.xsl\"?>"));
+        QFile html(temp + "report.html");
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(html.readAll());
+        QVERIFY2(page.contains("<th>My Rating</th>"), qPrintable(page));
+        QVERIFY(page.indexOf("<td>Movie 01") >= 0 && page.indexOf("<td>Movie 01") < page.indexOf("<td>Movie 00"));
+        QVERIFY(QFileInfo::exists(temp + "report.css"));
     }
 
     // The Filter command shows the filter row and box and applies what was

@@ -1,6 +1,7 @@
 #include "uJobCommands.h"
 
 #include "fData.h"
+#include "uExportCommand.h"
 #include "uUploadCommand.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@ int RunJobCommand(const QString& job, const QStringList& arguments, const QStrin
     // Each job's unit adds its line here.
     if (job == QLatin1String("upload"))
         return RunUploadCommand(arguments, dataDir, errors);
+    if (job == QLatin1String("export"))
+        return RunExportCommand(arguments, dataDir, out, errors);
     errors << QStringLiteral("--%1 is not available in this version.\n").arg(job);
     return 1;
 }

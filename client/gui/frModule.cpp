@@ -139,6 +139,8 @@ void TModuleFrame::createActions()
     connect(aRecRefresh, &QAction::triggered, this, [this] { runCommand([this] { RefreshRecords(); }); });
     connect(aImport, &QAction::triggered, this, [this] { runCommand([this] { chooseImportFile(); }); });
     connect(aSchema, &QAction::triggered, this, [this] { runCommand([this] { showFieldEditor(); }); });
+    connect(aExport, &QAction::triggered, this, [this] { runCommand([this] { chooseExportFile(); }); });
+    connect(aPrint, &QAction::triggered, this, [this] { runCommand([this] { Print(); }); });
     connect(aAlignRight, &QAction::triggered, this, [this] { SetEditorAlign(TEditorAlign::Right); });
     connect(aAlignBottom, &QAction::triggered, this, [this] { SetEditorAlign(TEditorAlign::Bottom); });
     // Fill, Barcode, Print and Export are connected by the units that carry
@@ -630,6 +632,55 @@ void TModuleFrame::importDatabase(const QString& fileName)
 {
     // The database source dialog joins here, with the file's connection string.
     throw Exception(tr("Importing %1 from a database is not available in this version.").arg(QFileInfo(fileName).fileName()));
+}
+
+// --- Export and Print ---
+
+void TModuleFrame::chooseExportFile()
+{
+    const QString textFilter = tr("Text Files (*.txt)");
+    QFileDialog dialog(this, tr("Export"), ModuleCaption, textFilter + QStringLiteral(";;") + tr("XML Files (*.xml)"));
+    dialog.setObjectName(QStringLiteral("ExportDlg"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    ExportFile(dialog.selectedFiles().first(), dialog.selectedNameFilter() == textFilter ? TExportFormat::Text : TExportFormat::Xml);
+}
+
+TExportDocument TModuleFrame::exportDocument() const
+{
+    TExportDocument document;
+    document.title = ModuleCaption;
+    document.moduleId = ModuleId;
+    document.created = QDateTime::currentDateTime();
+    return document;
+}
+
+void TModuleFrame::ExportFile(const QString& fileName, TExportFormat chosenFilter)
+{
+    const QString statement = BuildExportQuery();
+    const TExportFormat format = ExportFormatOfName(fileName).value_or(chosenFilter);
+    const TExportResult result = [&] {
+        const TWaitCursor wait;
+        return ::ExportFile(format, m_data.Conn, statement, fileName, exportDocument());
+    }();
+    TMessage message;
+    message.icon = QMessageBox::Information;
+    message.title = QString::fromLatin1(TDataMod::ApplicationTitle);
+    message.text = ExportSavedMessage(fileName, result);
+    ShowMessage(this, message);
+}
+
+void TModuleFrame::Print()
+{
+    const QString statement = BuildExportQuery();
+    const QString html = [&] {
+        const TWaitCursor wait;
+        return WriteReport(m_data.Conn, statement, m_data.TempFolder(), exportDocument(), RecTV->ExportColumns());
+    }();
+    m_data.ShellOpen(html);
 }
 
 void TModuleFrame::showFieldEditor()

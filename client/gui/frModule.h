@@ -20,6 +20,7 @@
 // Exception from LoadModule, ShowView, HideView, RefreshRecords, UpdateCount
 // and the record commands; the commands reached from the toolbar and the
 // keyboard catch them and show the error dialog.
+#include "uExport.h"
 #include "uGridView.h"
 #include "uRecordEditor.h"
 #include "uRecordModel.h"
@@ -125,6 +126,16 @@ public:
     // Imports the file by its route.
     void ImportFile(const QString& fileName);
 
+    // Export: writes every record of the type, the grid's shown columns in
+    // its sort order, to fileName in the format of its extension (.txt, .xml),
+    // or of the filter the user chose when the extension is neither; then
+    // tells "Export saved to " + the file. Raises the database's or the
+    // file's message, and then tells nothing.
+    void ExportFile(const QString& fileName, TExportFormat chosenFilter);
+    // Print: report.xsl, report.xml and report.html in the Temp folder, and
+    // report.html opened with the desktop's default program. Raises as Export.
+    void Print();
+
     // Widgets and commands, named as the program's other windows refer to them.
     QSplitter* Splitter1 = nullptr;
     QStackedWidget* Grid = nullptr;
@@ -189,6 +200,8 @@ private:
     void importDatabase(const QString& fileName);
     void showFieldEditor();
     void chooseImportFile();
+    void chooseExportFile();
+    TExportDocument exportDocument() const;
 
     TDataMod& m_data;
     std::unique_ptr<TEditorDock> m_dock;        // keeps the editor beside the grid

@@ -55,18 +55,6 @@ const char* const kNoFilter = "(No filter)";
 
 QString schemaValueText(const QVariantMap& row, const char* key) { return row.value(QLatin1String(key)).toString(); }
 
-// s_grid_visible as stored: yes/no, or a number or text from other engines.
-bool readYesNo(const QVariant& v)
-{
-    if (v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::QString) {
-        const QString t = v.toString().trimmed().toLower();
-        return t == QLatin1String("yes") || t == QLatin1String("true") || t == QLatin1String("-1") || t == QLatin1String("1");
-    }
-    return v.toBool();
-}
-
 } // namespace
 
 // --- TGridHeader ------------------------------------------------------------
@@ -691,11 +679,7 @@ QString TGridView::ColumnAltCaption(const QString& field) const
     return i < 0 ? QString() : m_columns[i].altCaption;
 }
 
-bool TGridView::HasGridColumn(const QString& fieldType)
-{
-    return fieldType.compare(QLatin1String("Image"), Qt::CaseInsensitive) != 0
-        && fieldType.compare(QLatin1String("LongText"), Qt::CaseInsensitive) != 0;
-}
+bool TGridView::HasGridColumn(const QString& fieldType) { return FieldTypeHasGridColumn(fieldType); }
 
 bool TGridView::ShiftHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
 
@@ -714,7 +698,7 @@ void TGridView::AddColumn(const TGridColumnDef& def)
     c.field = def.field;
     c.caption = def.caption.isEmpty() ? def.field : def.caption;
     c.altCaption = def.altCaption;
-    c.visible = readYesNo(def.visible);
+    c.visible = StoredYesNo(def.visible);
     if (!def.width.isNull()) {
         const int w = def.width.toInt();
         c.width = w <= 0 ? DefaultWidth : std::max(w, MinimumWidth);
@@ -993,18 +977,24 @@ void TGridView::SaveLayout(TDbConnection& conn, const QString& moduleId) const
     schema.Close();
 }
 
-QStringList TGridView::BuildExportQuery(const QString& moduleId) const
+QVector<TExportColumn> TGridView::ExportColumns() const
 {
-    QStringList select, order;
+    QVector<TExportColumn> columns;
     for (const Column& c : m_columns)
         if (shown(c))
-            select << QLatin1Char('[') + c.field + QLatin1Char(']');
+            columns.push_back({c.field, c.caption});
+    return columns;
+}
+
+QStringList TGridView::BuildExportQuery(const QString& moduleId) const
+{
+    QStringList fields;
+    for (const TExportColumn& c : ExportColumns())
+        fields << c.field;
+    QVector<TExportSortKey> sort;
     for (const auto& [field, direction] : m_sort)
-        order << QLatin1Char('[') + field + QLatin1Char(']') + (direction == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
-    QStringList lines{QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM personal_") + moduleId};
-    if (!order.isEmpty())
-        lines << QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", "));
-    return lines;
+        sort.push_back({field, direction == Qt::DescendingOrder});
+    return ExportStatementLines(moduleId, fields, sort);
 }
 
 // --- sorting and grouping ---

@@ -25,6 +25,7 @@
 // message). A move of the current record that the recordset refuses (a
 // pending edit it cannot store) is reported by errorOccurred, and the focus
 // goes back to the record being edited.
+#include "uExportQuery.h"
 #include "uGridModels.h"
 
 #include <QAbstractScrollArea>
@@ -123,6 +124,9 @@ public:
     // when sorted, "ORDER BY [b] DESC, [a]" (the statement is the lines
     // joined by line breaks).
     QStringList BuildExportQuery(const QString& moduleId) const;
+    // The columns the export writes: the shown ones (visible, not grouped),
+    // left to right, with their header captions.
+    QVector<TExportColumn> ExportColumns() const;
 
     // --- Sorting, grouping and columns, as the user changes them ---
     // Sorts by field: alone (add false; a second sort of the only sort key
