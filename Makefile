@@ -14,7 +14,7 @@ PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-
            libgl-dev libsqlite3-dev sqlite3 zlib1g-dev \
            zip unzip python3 xvfb xauth libqt6svg6
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz clean
 
 all: build
 
@@ -42,5 +42,15 @@ test: build
 bench: build
 	bash bench/run_all.sh $(BUILD)
 
+# Fuzz targets (tests/fuzz/fuzz_*.cpp) with clang's libFuzzer, in build-fuzz/,
+# each run for FUZZ_SECONDS; not part of `make test`.
+FUZZ_SECONDS ?= 180
+fuzz: deps
+	bash tests/fuzz/setup.sh
+	cmake -S . -B build-fuzz -DTOVRA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtGlobal>
 
 namespace TestSupport {
@@ -47,6 +48,20 @@ inline TDataModOptions dataModOptions(const QString& programFolder, const QStrin
     o.templatePath = templatePath();
     o.settingsFile = (settingsFolder.isEmpty() ? programFolder : settingsFolder) + "/settings.json";
     return o;
+}
+
+// Runs step and gives its result. An Exception it raises (a database that
+// cannot be opened, say) fails the current test case and gives fallback: an
+// exception leaving a test function would end the whole test executable.
+template <typename T, typename Step>
+T FailCaseOnException(Step&& step, T fallback = T())
+{
+    try {
+        return step();
+    } catch (const Exception& e) {
+        QTest::qFail(qPrintable("Raised: " + e.message()), __FILE__, __LINE__);
+        return fallback;
+    }
 }
 
 } // namespace TestSupport

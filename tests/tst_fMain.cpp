@@ -264,7 +264,11 @@ private slots:
         QCOMPARE(m_form->lblStatus->text(), "Wine: 0");
         for (const auto& entry : m_form->CollectionEntries())
             QVERIFY(entry.first != "Wine");
-        QTest::qWait(50);
+        // Errors found while the window was made are shown by a zero timer
+        // from its show event; one posted now runs after it.
+        bool queuedWorkDone = false;
+        QTimer::singleShot(0, this, [&queuedWorkDone] { queuedWorkDone = true; });
+        QTRY_VERIFY(queuedWorkDone);
         QVERIFY(messages.texts.isEmpty());
     }
 

@@ -74,9 +74,13 @@ public:
     // The Restore... command: asks for the archive, then RestoreFrom.
     void RestoreCommand();
     // Asks the restore question about path; on Yes closes every view, puts
-    // the archive's database in place and rebuilds the menu. A failed restore
-    // leaves the previous database in use, with its menu and last type back.
+    // the archive's database in place (with a progress window whose Cancel
+    // stops it before anything is replaced) and rebuilds the menu. A failed
+    // or cancelled restore leaves the previous database in use, with its
+    // menu and last type back.
     void RestoreFrom(const QString& path);
+    // How long a restore runs before its progress window shows.
+    int RestoreProgressDelay = 400;
 
     // Brings the window to the front, restoring it when minimised.
     void BringToFront();
