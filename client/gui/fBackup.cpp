@@ -1,6 +1,5 @@
 #include "fBackup.h"
 
-#include "fBackupProgress.h"
 #include "fData.h"
 #include "uMessages.h"
 

@@ -5,7 +5,7 @@
 // while it runs. A failure is shown and the dialog stays open with its text;
 // a cancelled backup leaves it open too, with nothing written; on success it
 // closes with Accepted.
-#include "uBackupFiles.h"
+#include "fBackupProgress.h"
 
 #include <QDate>
 #include <QDialog>
@@ -30,7 +30,7 @@ public:
     const TBackupOutcome& Outcome() const { return m_outcome; }
 
     // How long a backup runs before its progress window shows.
-    int ProgressDelay = 400;
+    int ProgressDelay = TBackupProgressForm::DefaultShowAfterMilliseconds;
 
     QLineEdit* txtFN = nullptr;
     QPushButton* btnOK = nullptr;

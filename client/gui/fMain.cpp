@@ -1,7 +1,6 @@
 #include "fMain.h"
 
 #include "fBackup.h"
-#include "fBackupProgress.h"
 
 #include "fData.h"
 #include "fOptions.h"

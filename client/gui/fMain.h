@@ -18,6 +18,8 @@
 // while the window is being created (a database that cannot be opened, a type
 // that cannot be shown) is shown in the error dialog once the window shows;
 // the window opens all the same.
+#include "fBackupProgress.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
@@ -80,7 +82,7 @@ public:
     // menu and last type back.
     void RestoreFrom(const QString& path);
     // How long a restore runs before its progress window shows.
-    int RestoreProgressDelay = 400;
+    int RestoreProgressDelay = TBackupProgressForm::DefaultShowAfterMilliseconds;
 
     // Brings the window to the front, restoring it when minimised.
     void BringToFront();

@@ -10,7 +10,7 @@ only=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 for target in "$build"/tests/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target"); name=${name#fuzz_}
   [ -n "$only" ] && [ "$only" != "$name" ] && continue
   work="$build/fuzz-corpus/$name"; crashes="$build/fuzz-crashes/$name"
