@@ -104,30 +104,44 @@ class TestBackupFiles : public QObject {
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString database() const { return m_dm->DatabasePath(); }
 
+    // Backup and restore expected to work: a failure fails the case (and
+    // gives an outcome that the checks after it refuse).
+    TBackupOutcome backup(const QString& archive, const TBackupProgress& progress = {})
+    {
+        return TestSupport::FailCaseOnException<TBackupOutcome>([&] { return m_dm->BackupDatabase(archive, progress); });
+    }
+    bool restore(const QString& archive, const TBackupProgress& progress = {})
+    {
+        return TestSupport::FailCaseOnException<bool>([&] { return m_dm->RestoreDatabase(archive, progress); }, false);
+    }
+
     // A data module on folder with count movies; every movie carries a
     // picture of pictureBytes seeded noise, which deflate cannot shrink.
     void openCollection(const QString& folder, int count, int pictureBytes = 0)
     {
-        m_dm = std::make_unique<TDataMod>(TestSupport::dataModOptions(folder, m_dir.path()));
-        m_dm->OpenDatabase();
-        m_dm->EnsureRecordTable("Movie");
-        QRandomGenerator noise(20261212);
-        TDbTransaction transaction(m_dm->Conn);
-        TDbRecordset rs(m_dm->Conn);
-        rs.Open("SELECT * FROM [personal_Movie]");
-        for (int i = 1; i <= count; ++i) {
-            rs.Append();
-            rs.SetFieldValue("rec_id", i);
-            rs.SetFieldValue("Title", QString("Movie %1").arg(i));
-            if (pictureBytes > 0) {
-                QByteArray picture(pictureBytes, Qt::Uninitialized);
-                noise.fillRange(reinterpret_cast<quint32*>(picture.data()), pictureBytes / 4);
-                rs.SetFieldValue("Cover", picture);
+        TestSupport::FailCaseOnException<bool>([&] {
+            m_dm = std::make_unique<TDataMod>(TestSupport::dataModOptions(folder, m_dir.path()));
+            m_dm->OpenDatabase();
+            m_dm->EnsureRecordTable("Movie");
+            QRandomGenerator noise(20261212);
+            TDbTransaction transaction(m_dm->Conn);
+            TDbRecordset rs(m_dm->Conn);
+            rs.Open("SELECT * FROM [personal_Movie]");
+            for (int i = 1; i <= count; ++i) {
+                rs.Append();
+                rs.SetFieldValue("rec_id", i);
+                rs.SetFieldValue("Title", QString("Movie %1").arg(i));
+                if (pictureBytes > 0) {
+                    QByteArray picture(pictureBytes, Qt::Uninitialized);
+                    noise.fillRange(reinterpret_cast<quint32*>(picture.data()), pictureBytes / 4);
+                    rs.SetFieldValue("Cover", picture);
+                }
+                rs.Post();
             }
-            rs.Post();
-        }
-        rs.Close();
-        transaction.Commit();
+            rs.Close();
+            transaction.Commit();
+            return true;
+        });
     }
 
     QStringList expectedMovies(int count) const
@@ -168,11 +182,11 @@ private slots:
             QCOMPARE(::chown(QFile::encodeName(database()).constData(), 65534, 65534), 0);
         const FileAccess before = accessOf(database());
 
-        const TBackupOutcome outcome = m_dm->BackupDatabase(archive);
+        const TBackupOutcome outcome = backup(archive);
         QVERIFY(outcome.compacted);
         QCOMPARE(accessOf(database()), before);
 
-        QVERIFY(m_dm->RestoreDatabase(archive));
+        QVERIFY(restore(archive));
         QCOMPARE(accessOf(database()), before);
         QCOMPARE(accessOf(database() + ".bak"), before);
         QCOMPARE(movies(database()), expectedMovies(20));
@@ -195,7 +209,7 @@ private slots:
         const qint64 freeBefore = BackupFiles::FreeBytes(folder);
 
         const QString archive = path("on-another-disk.zip");
-        const TBackupOutcome outcome = m_dm->BackupDatabase(archive);
+        const TBackupOutcome outcome = backup(archive);
         QVERIFY(!outcome.compacted);
         QVERIFY2(outcome.note.startsWith("The database was not compacted: there is not enough room on the disk holding "
                                          + folder),
@@ -208,7 +222,7 @@ private slots:
 
         // The archive holds the database, consistent and whole.
         QFile::remove(filler);
-        QVERIFY(m_dm->RestoreDatabase(archive));
+        QVERIFY(restore(archive));
         QCOMPARE(integrity(database()), QString("ok"));
         QCOMPARE(movies(database()), expectedMovies(30));
     }
@@ -253,7 +267,7 @@ private slots:
         QVERIFY(!m_dm->ClaimDatabase());
         QVERIFY(!m_dm->DatabaseClaimedElsewhere());
 
-        const TBackupOutcome outcome = m_dm->BackupDatabase(archive);
+        const TBackupOutcome outcome = backup(archive);
         QVERIFY(!outcome.compacted);
         QCOMPARE(outcome.note, "The database was not compacted: the folder " + folder
                                    + " cannot be written. The backup holds it as it is.");
@@ -267,7 +281,7 @@ private slots:
         // What the backup holds is the collection.
         m_dm.reset();
         openCollection(path("elsewhere"), 0);
-        QVERIFY(m_dm->RestoreDatabase(archive));
+        QVERIFY(restore(archive));
         QCOMPARE(movies(database()), expectedMovies(12));
     }
 
@@ -339,7 +353,7 @@ private slots:
         openCollection(path("data"), 3);
         const QString archive = path("nightly.zip");
         QStringList seen;
-        m_dm->BackupDatabase(archive, [&](TBackupStep step, qint64, qint64) {
+        backup(archive, [&](TBackupStep step, qint64, qint64) {
             if (step == TBackupStep::Archiving)
                 seen << QString::fromUtf8(fileBytes(database() + ".backups")).trimmed();
             return true;
@@ -366,7 +380,7 @@ private slots:
             lastTotal = total;
             return true;
         };
-        QVERIFY(m_dm->BackupDatabase(archive, record).compacted);
+        QVERIFY(backup(archive, record).compacted);
         QCOMPARE(steps, (QList<TBackupStep>{TBackupStep::Compacting, TBackupStep::Archiving}));
         QVERIFY(lastTotal > 0);
         QCOMPARE(lastDone, lastTotal);
@@ -378,7 +392,7 @@ private slots:
         const QStringList filesBefore = filesIn(path("data"));
         // Cancelled as compaction begins, and after the archive's first chunk.
         for (const TBackupStep cancelAt : {TBackupStep::Compacting, TBackupStep::Archiving}) {
-            const TBackupOutcome outcome = m_dm->BackupDatabase(archive, [&](TBackupStep step, qint64 done, qint64) {
+            const TBackupOutcome outcome = backup(archive, [&](TBackupStep step, qint64 done, qint64) {
                 return !(step == cancelAt && (step == TBackupStep::Compacting || done > 0));
             });
             QVERIFY(outcome.cancelled);
@@ -394,12 +408,12 @@ private slots:
     {
         openCollection(path("data"), 20, 64 * 1024);
         const QString archive = path("b.zip");
-        m_dm->BackupDatabase(archive);
+        backup(archive);
         m_dm->Conn.Execute("DELETE FROM personal_movie WHERE rec_id > 5");
         m_dm->Conn.Close();
         const QByteArray before = fileBytes(database());
 
-        const bool restored = m_dm->RestoreDatabase(archive, [](TBackupStep step, qint64 done, qint64) {
+        const bool restored = restore(archive, [](TBackupStep step, qint64 done, qint64) {
             return !(step == TBackupStep::Checking && done > 0);
         });
         QVERIFY(!restored);
@@ -409,7 +423,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(database() + ".bak"));
 
         QList<TBackupStep> steps;
-        QVERIFY(m_dm->RestoreDatabase(archive, [&](TBackupStep step, qint64, qint64) {
+        QVERIFY(restore(archive, [&](TBackupStep step, qint64, qint64) {
             if (steps.isEmpty() || steps.last() != step)
                 steps << step;
             return true;
@@ -438,7 +452,7 @@ private slots:
     {
         openCollection(path("data"), 4);
         const QString archive = path("b.zip");
-        m_dm->BackupDatabase(archive);
+        backup(archive);
         QDir().mkpath(database() + ".bak/in-the-way");
         const QByteArray before = fileBytes(database());
         const QString message = errorOf([&] { m_dm->RestoreDatabase(archive); });
