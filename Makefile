@@ -16,7 +16,7 @@ PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-
 PACKAGES += qtkeychain-qt6-dev  # the website password in the desktop keyring
 PACKAGES += libxslt1-dev        # the printed report
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz clean
 
 all: build
 
@@ -44,5 +44,15 @@ test: build
 bench: build
 	bash bench/run_all.sh $(BUILD)
 
+# Fuzz targets (tests/fuzz/fuzz_*.cpp) with clang's libFuzzer, in build-fuzz/,
+# each run for FUZZ_SECONDS; not part of `make test`.
+FUZZ_SECONDS ?= 180
+fuzz: deps
+	bash tests/fuzz/setup.sh
+	cmake -S . -B build-fuzz -DTOVRA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -1,5 +1,6 @@
 // The program's entry: one instance per program file, then the data module,
 // then the main window, then the message loop.
+#include "fClaimWait.h"
 #include "fData.h"
 #include "fMain.h"
 #include "uBackupCommand.h"
@@ -74,7 +75,10 @@ int main(int argc, char** argv)
     TDataModOptions dataOptions;
     dataOptions.programFolder = options.dataDir;
     TDataMod data(dataOptions);
-    data.ClaimDatabase(); // backup and restore from the command line now leave it alone
+    // A backup or restore from the command line finishes first; from here on
+    // they leave the database alone.
+    if (!WaitForDatabaseClaim(data))
+        return 0;
     TMainForm form(data);
     QObject::connect(&instance, &TSingleInstance::activationRequested, &form, &TMainForm::BringToFront);
     // Log-out, SIGTERM and SIGINT close the window as the user would: the

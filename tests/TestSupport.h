@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtGlobal>
 
 namespace TestSupport {
@@ -63,6 +64,20 @@ inline QStringList queryRows(const TDbConnection& conn, const QString& sql)
         out << cells.join('|');
     }
     return out;
+}
+
+// Runs step and gives its result. An Exception it raises (a database that
+// cannot be opened, say) fails the current test case and gives fallback: an
+// exception leaving a test function would end the whole test executable.
+template <typename T, typename Step>
+T FailCaseOnException(Step&& step, T fallback = T())
+{
+    try {
+        return step();
+    } catch (const Exception& e) {
+        QTest::qFail(qPrintable("Raised: " + e.message()), __FILE__, __LINE__);
+        return fallback;
+    }
 }
 
 } // namespace TestSupport

@@ -7,7 +7,9 @@
 #include "uMessages.h"
 #include "uZipHelper.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -18,30 +20,34 @@ namespace {
 // their dumps are equal.
 QString dumpDatabase(const QString& path)
 {
-    TDbConnection conn;
-    conn.SetConnectionString(TDataMod::ConnectionStringFor(path));
-    conn.Open();
-    QString dump;
-    for (const TDbTableInfo& t : conn.Tables()) {
-        dump += "## " + t.name + "\n";
-        TDbReader r(conn, QStringLiteral("SELECT * FROM [%1] ORDER BY 1, 2").arg(t.name));
-        while (r.Next()) {
-            QStringList cells;
-            for (int i = 0; i < r.FieldCount(); ++i) {
-                const QVariant v = r.Value(i);
-                cells << (v.typeId() == QMetaType::QByteArray ? QString(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Md5).toHex())
-                                                               : v.toString());
+    return TestSupport::FailCaseOnException<QString>([&] {
+        TDbConnection conn;
+        conn.SetConnectionString(TDataMod::ConnectionStringFor(path));
+        conn.Open();
+        QString dump;
+        for (const TDbTableInfo& t : conn.Tables()) {
+            dump += "## " + t.name + "\n";
+            TDbReader r(conn, QStringLiteral("SELECT * FROM [%1] ORDER BY 1, 2").arg(t.name));
+            while (r.Next()) {
+                QStringList cells;
+                for (int i = 0; i < r.FieldCount(); ++i) {
+                    const QVariant v = r.Value(i);
+                    cells << (v.typeId() == QMetaType::QByteArray ? QString(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Md5).toHex())
+                                                                   : v.toString());
+                }
+                dump += cells.join('|') + "\n";
             }
-            dump += cells.join('|') + "\n";
         }
-    }
-    return dump;
+        return dump;
+    });
 }
 
 int recordCount(TDbConnection& conn)
 {
-    TDbReader r(conn, "SELECT count(*) FROM personal_movie");
-    return r.Next() ? r.Value(0).toInt() : -1;
+    return TestSupport::FailCaseOnException<int>([&] {
+        TDbReader r(conn, "SELECT count(*) FROM personal_movie");
+        return r.Next() ? r.Value(0).toInt() : -1;
+    }, -1);
 }
 
 QByteArray fileBytes(const QString& path)
@@ -212,10 +218,13 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("truncated") << "truncate" << "";
-        QTest::newRow("flipped byte") << "flip" << "has been corrupted";
-        QTest::newRow("not a zip") << "garbage" << "does not contain a valid backup.";
-        QTest::newRow("not a database") << "foreign" << "does not hold a database of this program";
+        const QString nothing = "Nothing was restored: the current database is unchanged.";
+        QTest::newRow("truncated") << "truncate" << "is cut short or damaged: its database ends before all of it could be read. " + nothing;
+        QTest::newRow("flipped byte") << "flip" << "collection.mdb has been corrupted\n\n" + nothing;
+        QTest::newRow("not a zip") << "garbage" << "damaged.zip does not contain a valid backup.";
+        QTest::newRow("not a database") << "foreign" << "The backup does not hold a database of this program (";
+        QTest::newRow("another program's database") << "sqlite"
+            << "The backup does not hold a database of this program: it has no collection types. " + nothing;
     }
 
     void damagedArchivesLeaveTheDatabase()
@@ -231,12 +240,27 @@ private slots:
             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x55);
         } else if (damage == "garbage") {
             bytes = QByteArray("this is no zip archive\n").repeated(100);
-        } else {
+        } else if (damage == "foreign") {
             TZipWriter zip(archive + ".tmp");
             zip.AddStrings("collection.mdb", {"just some text, not a database"}, true);
             zip.Finish();
+        } else {
+            // A real SQLite file of another program: tables, but not ours.
+            const QString other = path("collection.mdb");
+            TDbConnection::CreateDatabase(other);
+            {
+                TDbConnection conn;
+                conn.SetConnectionString(TDataMod::ConnectionStringFor(other));
+                conn.Open();
+                conn.Execute("CREATE TABLE notes (id INTEGER, body MEMO)");
+                conn.Execute("INSERT INTO notes (id, body) VALUES (1, 'hello')");
+            }
+            TZipWriter zip(archive + ".tmp");
+            zip.SetStorePaths(false);
+            zip.AddFile(other, true);
+            zip.Finish();
         }
-        if (damage == "foreign")
+        if (damage == "foreign" || damage == "sqlite")
             bytes = fileBytes(archive + ".tmp");
         writeFile(archive, bytes);
 
@@ -247,6 +271,8 @@ private slots:
             QFAIL("restored a damaged archive");
         } catch (const Exception& e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            if (damage != "garbage")
+                QVERIFY2(e.message().endsWith("Nothing was restored: the current database is unchanged."), qPrintable(e.message()));
         }
         QVERIFY(m_dm->Conn.Connected());
         QCOMPARE(recordCount(m_dm->Conn), 39);
@@ -327,6 +353,55 @@ private slots:
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(refreshed);
         QVERIFY(QFileInfo::exists(path("from-dialog.zip")));
+    }
+
+    // A large backup shows its steps and how far it got; Cancel leaves no
+    // archive, the database as it was and the dialog open, with no error.
+    void progressWindowAndCancel()
+    {
+        addMovies(100, 200); // some 600 KB of pictures: many chunks to archive
+        m_dm->Conn.Execute("DELETE FROM personal_movie WHERE rec_id < 20");
+        TBackupForm form(*m_dm, {});
+        form.ProgressDelay = 0;
+        form.txtFN->setText(path("cancelled.zip"));
+        form.show();
+        QStringList labels;
+        int percentSeen = -1;
+        connect(&form, &TBackupForm::backupStep, this, [&](TBackupStep step) {
+            auto* progress = form.findChild<QProgressDialog*>("BackupProgressDlg");
+            QVERIFY(progress);
+            labels << progress->findChild<QLabel*>()->text().section('\n', 0, 0);
+            if (step != TBackupStep::Archiving)
+                return;
+            // Cancel once the archive is under way, as the user would.
+            QTimer::singleShot(0, progress, [progress, &percentSeen] {
+                percentSeen = progress->value();
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+            });
+        });
+        m_dm->Conn.Close();
+        const QByteArray before = fileBytes(database());
+        m_dm->OpenDatabase();
+        QTest::mouseClick(form.btnOK, Qt::LeftButton);
+
+        QCOMPARE(labels, (QStringList{"Compacting the database...", "Writing the backup archive..."}));
+        QVERIFY(percentSeen >= 0);
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.result(), 0);
+        QVERIFY(!QFileInfo::exists(path("cancelled.zip")));
+        QVERIFY(!QFileInfo::exists(path("cancelled.zip.part")));
+        QVERIFY(!QFileInfo::exists(database() + ".tmp"));
+        m_dm->Conn.Close();
+        QCOMPARE(fileBytes(database()), before);
+        m_dm->OpenDatabase();
+
+        // Without a cancel the same dialog writes the archive and closes.
+        disconnect(&form, &TBackupForm::backupStep, this, nullptr);
+        QTest::mouseClick(form.btnOK, Qt::LeftButton);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(form.Outcome().compacted);
+        QVERIFY(QFileInfo::exists(path("cancelled.zip")));
     }
 };
 

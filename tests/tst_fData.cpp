@@ -88,6 +88,53 @@ private slots:
         QCOMPARE(fileBytes(m_dir.filePath("Temp/report.css")).size(), 429);
     }
 
+    // What stands in the database's place but is no collection is refused
+    // with a message saying so, and left exactly as it is.
+    void openRefusesWhatIsNoCollection_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString notOurs = "%1 is not a collection of TOVRA Collection Manager: it has no collection types (it may "
+                                "be empty, or another program's database). It has been left as it is. Restore a "
+                                "backup, or move the file away; the next start then makes a new database from the "
+                                "template.";
+        QTest::newRow("empty file") << "empty" << notOurs;
+        QTest::newRow("another program's database") << "sqlite" << notOurs;
+        QTest::newRow("a folder") << "folder"
+                                  << "%1 is a folder, not a database file. Move or rename that folder; the next start "
+                                     "then makes a new database from the template.";
+    }
+
+    void openRefusesWhatIsNoCollection()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString db = m_dir.filePath("collection.mdb");
+        if (kind == "empty") {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == "sqlite") {
+            TDbConnection::CreateDatabase(db);
+            TDbConnection other;
+            other.SetConnectionString(TDataMod::ConnectionStringFor(db));
+            other.Open();
+            other.Execute("CREATE TABLE notes (id INTEGER)");
+        } else {
+            QVERIFY(QDir().mkpath(db + "/inside"));
+        }
+        const QByteArray before = fileBytes(db);
+        TDataMod dm(options());
+        try {
+            dm.OpenDatabase();
+            QFAIL("opened what is no collection");
+        } catch (const Exception& e) {
+            QCOMPARE(e.message(), message.arg(db));
+        }
+        QVERIFY(!dm.Conn.Connected());
+        QCOMPARE(fileBytes(db), before);
+        QCOMPARE(QFileInfo(db).isDir(), kind == "folder");
+    }
+
     void missingTemplateIsReportedWhenTheDatabaseOpens()
     {
         TDataModOptions o = options();

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QtTest>
 
 using TestSupport::MessageRecorder;
@@ -37,6 +39,29 @@ QStringList captions(const QList<QAction*>& actions, bool visibleOnly = false)
     }
     return out;
 }
+
+// Presses Cancel of the progress dialog named name as soon as it shows,
+// noting its text then.
+class TCancelOnShow : public QObject {
+public:
+    TCancelOnShow(const char* name, QString* label) : m_name(name), m_label(label) { qApp->installEventFilter(this); }
+    ~TCancelOnShow() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog && dialog->objectName() == m_name) {
+            *m_label = dialog->labelText();
+            QTimer::singleShot(0, dialog, [dialog] { QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton); });
+        }
+        return false;
+    }
+
+private:
+    QString m_name;
+    QString* m_label;
+};
 
 } // namespace
 
@@ -267,7 +292,11 @@ private slots:
         QCOMPARE(m_form->lblStatus->text(), "Wine: 0");
         for (const auto& entry : m_form->CollectionEntries())
             QVERIFY(entry.first != "Wine");
-        QTest::qWait(50);
+        // Errors found while the window was made are shown by a zero timer
+        // from its show event; one posted now runs after it.
+        bool queuedWorkDone = false;
+        QTimer::singleShot(0, this, [&queuedWorkDone] { queuedWorkDone = true; });
+        QTRY_VERIFY(queuedWorkDone);
         QVERIFY(messages.texts.isEmpty());
     }
 
@@ -436,6 +465,32 @@ private slots:
         QCOMPARE(m_form->CurrentView()->RecData->RecordCount(), 2);
         QVERIFY(!m_form->CollectionEntries().isEmpty());
         QVERIFY(m_form->aBackup->isEnabled() && m_form->aRestore->isEnabled());
+    }
+
+    // A restore shows its progress window; Cancel while the backup is being
+    // checked leaves the database in use as it was, with no notice.
+    void cancelledRestoreKeepsTheDatabase()
+    {
+        start();
+        addMovies(2);
+        m_form->ShowCollection("Movie");
+        const QString archive = m_dir.filePath("backup.zip");
+        m_data->BackupDatabase(archive);
+        m_data->Conn.Execute("DELETE FROM personal_movie WHERE rec_id = 100");
+        m_form->RestoreProgressDelay = 0;
+        MessageRecorder messages;
+        QString label;
+        // The progress window is made inside RestoreFrom: it is pressed once it shows.
+        TCancelOnShow cancel("BackupProgressDlg", &label);
+        m_form->RestoreFrom(archive);
+
+        QCOMPARE(label.section('\n', 0, 0), QString("Checking the backup..."));
+        QCOMPARE(messages.texts.size(), 1); // the question only
+        QCOMPARE(m_form->Notice()->MessageCount(), 0);
+        QCOMPARE(m_form->CurrentView()->ModuleId, QString("Movie"));
+        QCOMPARE(m_form->CurrentView()->RecData->RecordCount(), 1);
+        QVERIFY(!QFileInfo::exists(dbPath() + ".restoring"));
+        QVERIFY(!QFileInfo::exists(dbPath() + ".bak"));
     }
 };
 

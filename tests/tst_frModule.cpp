@@ -922,14 +922,14 @@ private slots:
         QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Title").toString(), "Kept");
     }
 
-    // Pictures of the view for a look by eye: into TOVRA_SCREENSHOT_DIR when
-    // that is set, else into the test's own folder. A collection grouped by
-    // genre and filtered, and the card view with covers.
+    // Pictures of the view for a look by eye, into TOVRA_SCREENSHOT_DIR; they
+    // check nothing, so the case runs only when that folder is asked for. A
+    // collection grouped by genre and filtered, and the card view with covers.
     void screenshots()
     {
-        QString folder = TestSupport::envPath("TOVRA_SCREENSHOT_DIR");
+        const QString folder = TestSupport::envPath("TOVRA_SCREENSHOT_DIR");
         if (folder.isEmpty())
-            folder = m_dir.path();
+            QSKIP("pictures are taken only into TOVRA_SCREENSHOT_DIR");
         m_data->EnsureRecordTable("Movie");
         const QStringList titles = {"Alien", "Amadeus", "Annie Hall", "Apocalypse Now", "Back to the Future", "Blade Runner", "Brazil",
                                     "Casablanca", "Chinatown", "Die Hard", "Drive", "Fargo", "Gattaca", "Goodfellas", "Heat", "Jaws",

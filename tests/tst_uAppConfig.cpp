@@ -117,6 +117,9 @@ private slots:
     void damagedFileFailsAndStaysUntouched_data();
     void damagedFileFailsAndStaysUntouched();
     void damagedFileCanBeSetAside();
+    void oversizedFileIsDamaged_data();
+    void oversizedFileIsDamaged();
+    void wrongShapedPartsAreKeptAsBadAndDropped();
     void unwritableFolderFails();
     void defaultFileFollowsRootPath();
 
@@ -437,6 +440,70 @@ void TestAppConfig::damagedFileCanBeSetAside()
     QVERIFY(!fresh.ValueExists("LastModule"));
     QVERIFY(QFile::exists(m_file));
     QVERIFY_THROWS_EXCEPTION(Exception, TRegConfig::SetAsideDamagedFile(m_dir->filePath("missing.json")));
+}
+
+// A settings file is a few kilobytes; one past the limit is not read at all
+// and counts as damaged, which the data module answers by keeping it as .bad.
+void TestAppConfig::oversizedFileIsDamaged_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << TRegConfig::MaxFileSize << true;
+    QTest::newRow("one byte over") << TRegConfig::MaxFileSize + 1 << false;
+}
+
+void TestAppConfig::oversizedFileIsDamaged()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, accepted);
+    QByteArray content = R"({"values": {"LastModule": {"kind": "string", "value": "Book"}}})";
+    content += QByteArray(int(size - content.size()), ' '); // blanks after the object are valid JSON
+    WriteAll(m_file, content);
+    const QString message = ErrorOf([&] {
+        TRegConfig config(kRoot, m_file);
+        QCOMPARE(config.ReadString("LastModule", QString()), QString("Book"));
+    });
+    if (accepted) {
+        QCOMPARE(message, QString("<no error>"));
+        return;
+    }
+    QCOMPARE(message, "The settings file \"" + m_file + "\" is damaged (" + QString::number(size)
+                          + " bytes, far more than settings ever take) and has been left as it is.");
+    QCOMPARE(QFileInfo(m_file).size(), size);
+
+    TDataMod dm(TestSupport::dataModOptions(m_dir->filePath("prog"), m_dir->path()));
+    QVERIFY(!dm.Config().ValueExists("LastModule"));
+    QCOMPARE(QFileInfo(m_file + ".bad").size(), size);
+    QVERIFY(dm.StartupProblems().contains(message));
+    QVERIFY(dm.StartupProblems().contains("The damaged settings were kept as " + m_file + ".bad; the program starts with fresh settings."));
+}
+
+// Valid JSON whose parts are not what the store keeps: the file as it was
+// is copied to .bad before anything is written, those parts are dropped and
+// named, and the good parts stay.
+void TestAppConfig::wrongShapedPartsAreKeptAsBadAndDropped()
+{
+    const QByteArray original = R"({"values": {"LastModule": {"kind": "string", "value": "Book"}},
+        "sections": {"Controls": {"values": [1, 2], "sections": {
+            "Other": {"values": {"Width": {"kind": "int", "value": 800}}}, "TMainForm": 5}}}})";
+    WriteAll(m_file, original);
+    TRegConfig config(kRoot, m_file);
+    QCOMPARE(config.Problems(), QStringList{
+        "Parts of the settings file \"" + m_file + "\" were not as expected and have been dropped: the values of "
+        "section Controls, section Controls\\TMainForm, which is not a section. The file as it was is kept as \""
+        + m_file + ".bad\"."});
+    QCOMPARE(ReadAll(m_file + ".bad"), original);
+    QCOMPARE(ReadAll(m_file), original); // nothing written yet
+    QCOMPARE(config.ReadString("LastModule", QString()), QString("Book"));
+    config.SetSection("Controls\\Other");
+    QCOMPARE(config.ReadInteger("Width", 0), 800);
+    config.SetSection("Controls\\TMainForm");
+    config.WriteInteger("Left", 5);
+    QCOMPARE(FileObject(m_file)["sections"]["Controls"]["sections"]["TMainForm"]["values"]["Left"]["value"].toInt(), 5);
+    QCOMPARE(ReadAll(m_file + ".bad"), original);
+
+    TDataMod dm(TestSupport::dataModOptions(m_dir->filePath("prog"), m_dir->path()));
+    QVERIFY(dm.StartupProblems().isEmpty()); // mended now
 }
 
 void TestAppConfig::unwritableFolderFails()

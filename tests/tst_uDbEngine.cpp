@@ -153,6 +153,26 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, m_conn->Execute("INSERT INTO personal_movie (rec_id) VALUES (5)"));
     }
 
+    // A rename that fails half-way (an index name of the new table is taken)
+    // is rolled back whole: the table keeps its name, index and rows, and no
+    // transaction is left open.
+    void failedRenameRollsBack()
+    {
+        createRecordTable("Movie");
+        m_conn->Execute("INSERT INTO personal_movie (rec_id) VALUES (7)");
+        m_conn->Execute("CREATE TABLE other (x INTEGER)");
+        {
+            TDbStatement taken(*m_conn, "CREATE INDEX \"temp.PrimaryKey\" ON other (x)");
+            taken.Step();
+        }
+        QVERIFY_THROWS_EXCEPTION(Exception, m_conn->RenameTable("personal_movie", "temp"));
+        QVERIFY(!m_conn->InTransaction());
+        QVERIFY(m_conn->TableExists("personal_movie"));
+        QVERIFY(!m_conn->TableExists("temp"));
+        QCOMPARE(m_conn->Indexes("personal_movie"), QStringList{"PrimaryKey"});
+        QCOMPARE(count(*m_conn, "SELECT rec_id FROM personal_movie"), 7);
+    }
+
     void columnKinds_data()
     {
         QTest::addColumn<QString>("jetType");
@@ -350,15 +370,16 @@ private slots:
         QTest::addColumn<QString>("jetType");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("integer") << "INTEGER" << "42" << true;
-        QTest::newRow("integer words") << "INTEGER" << "forty" << false;
-        QTest::newRow("double") << "DOUBLE" << "3.25" << true;
-        QTest::newRow("currency symbol") << "CURRENCY" << "$12.50" << true;
-        QTest::newRow("date iso") << "DATETIME" << "2008-01-01" << true;
-        QTest::newRow("date nonsense") << "DATETIME" << "yesterday-ish" << false;
-        QTest::newRow("bool word") << "YESNO" << "True" << true;
-        QTest::newRow("bool other") << "YESNO" << "maybe" << false;
-        QTest::newRow("empty number is null") << "INTEGER" << "" << true;
+        QTest::addColumn<QString>("stored"); // as the file holds it, read back with a plain reader; "" for null
+        QTest::newRow("integer") << "INTEGER" << "42" << true << "42";
+        QTest::newRow("integer words") << "INTEGER" << "forty" << false << "";
+        QTest::newRow("double") << "DOUBLE" << "3.25" << true << "3.25";
+        QTest::newRow("currency symbol") << "CURRENCY" << "$12.50" << true << "12.5";
+        QTest::newRow("date iso") << "DATETIME" << "2008-01-01" << true << "2008-01-01 00:00:00";
+        QTest::newRow("date nonsense") << "DATETIME" << "yesterday-ish" << false << "";
+        QTest::newRow("bool word") << "YESNO" << "True" << true << "1";
+        QTest::newRow("bool other") << "YESNO" << "maybe" << false << "";
+        QTest::newRow("empty number is null") << "INTEGER" << "" << true << "";
     }
 
     void textConversionErrors()
@@ -366,6 +387,7 @@ private slots:
         QFETCH(QString, jetType);
         QFETCH(QString, text);
         QFETCH(bool, accepted);
+        QFETCH(QString, stored);
         m_conn->Execute("CREATE TABLE [t] (x " + jetType + ")");
         TDbRecordset rs(*m_conn);
         rs.Open("SELECT * FROM [t]");
@@ -374,6 +396,9 @@ private slots:
             rs.SetFieldText("x", text);
             rs.Post();
             QCOMPARE(rs.FieldIsNull("x"), text.isEmpty());
+            TDbStatement plain(*m_conn, "SELECT CAST(x AS TEXT) FROM t");
+            QVERIFY(plain.Step());
+            QCOMPARE(plain.ColumnIsNull(0) ? QString() : plain.ColumnValue(0, ColumnKind::Text).toString(), stored);
         } else {
             QVERIFY_THROWS_EXCEPTION(Exception, rs.SetFieldText("x", text));
         }

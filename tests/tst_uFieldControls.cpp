@@ -415,7 +415,15 @@ void TestFieldControls::pictureLoadKeepsJpegBytes()
     picture.LoadFromFile(path);
     QCOMPARE(log.count, 1);
     QCOMPARE(picture.Value().toByteArray(), jpeg);
-    QVERIFY(!picture.grab().isNull()); // paints the picture
+    // It paints the picture: its red shows in what the control draws.
+    const QImage shown = picture.grab().toImage();
+    bool red = false;
+    for (int y = 0; y < shown.height() && !red; ++y)
+        for (int x = 0; x < shown.width() && !red; ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red = qAbs(c.red() - 200) < 24 && qAbs(c.green() - 40) < 24 && qAbs(c.blue() - 40) < 24;
+        }
+    QVERIFY(red);
 }
 
 void TestFieldControls::pictureLoadTurnsOtherFormatsIntoJpeg()

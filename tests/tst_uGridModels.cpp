@@ -37,12 +37,13 @@ class TestGridModels : public QObject {
     std::unique_ptr<TDbConnection> m_conn;
     std::unique_ptr<TDbRecordset> m_records;
     std::unique_ptr<TRecordModel> m_source;
+    QRandomGenerator m_ids{20261212}; // seeded: a failure replays with the same ids
     int cTitle = -1, cGenre = -1, cYear = -1, cPrice = -1, cRating = -1, cBought = -1, cSeen = -1;
 
     void append(const Movie& m)
     {
         m_records->Append();
-        m_records->SetFieldValue("rec_id", int(QRandomGenerator::global()->bounded(2147483647)));
+        m_records->SetFieldValue("rec_id", int(m_ids.bounded(2147483647)));
         const QVariant values[] = {m.title, m.genre, m.year, m.price, m.rating, m.bought, m.seen};
         const char* names[] = {"Title", "Genre", "Year", "Price", "Rating", "Bought", "Seen"};
         for (int i = 0; i < 7; ++i)

@@ -772,11 +772,11 @@ void TestRecordEditor::buildsEveryTypeOfTheTemplate()
 
 void TestRecordEditor::screenshot()
 {
-    // Pictures of built editors for a look by eye: into TOVRA_SCREENSHOT_DIR
-    // when that is set, else into the test's own folder.
-    QString folder = TestSupport::envPath("TOVRA_SCREENSHOT_DIR");
+    // Pictures of built editors for a look by eye, into TOVRA_SCREENSHOT_DIR;
+    // they check nothing, so the case runs only when that folder is asked for.
+    const QString folder = TestSupport::envPath("TOVRA_SCREENSHOT_DIR");
     if (folder.isEmpty())
-        folder = m_dir.path();
+        QSKIP("pictures are taken only into TOVRA_SCREENSHOT_DIR");
     m_conn->Execute("INSERT INTO [personal_Shelf] (rec_id, Title, Rating, Colour, Size, AudioFormat, AudioChannels, Notes, Price, Seen) "
                     "VALUES (1, \"The Grand Budapest Hotel\", 5, \"Blue\", 10, \"Stereo\", 5.1, \"Signed by the author.\", 24.99, Yes)");
     m_data->Open("SELECT * FROM [personal_Shelf]");

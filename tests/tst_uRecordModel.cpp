@@ -119,15 +119,16 @@ private slots:
         QTest::addColumn<QVariant>("checkState");
         QTest::addColumn<bool>("rightAligned");
 
-        const QString date = QLocale().toString(QDate(2007, 3, 1), QLocale::ShortFormat);
+        // Shown texts follow the locale: pinned here, the expected ones are plain text.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QTest::newRow("text") << "Title" << 0 << QVariant("Alien") << QVariant() << false;
         QTest::newRow("number") << "Year" << 0 << QVariant("1979") << QVariant() << true;
         QTest::newRow("null number") << "Year" << 2 << QVariant("") << QVariant() << true;
-        QTest::newRow("date shows the date only") << "PurchaseDate" << 0 << QVariant(date) << QVariant() << false;
+        QTest::newRow("date shows the date only") << "PurchaseDate" << 0 << QVariant("3/1/07") << QVariant() << false;
         QTest::newRow("yes") << "Owned" << 0 << QVariant() << QVariant(int(Qt::Checked)) << false;
         QTest::newRow("no") << "Owned" << 1 << QVariant() << QVariant(int(Qt::Unchecked)) << false;
         QTest::newRow("null yes/no shows unchecked") << "Owned" << 2 << QVariant() << QVariant(int(Qt::Unchecked)) << false;
-        QTest::newRow("currency") << "Value" << 2 << QVariant(QLocale().toString(12.25, 'f', 2)) << QVariant() << true;
+        QTest::newRow("currency") << "Value" << 2 << QVariant("12.25") << QVariant() << true;
         QTest::newRow("picture has no text") << "Cover" << 0 << QVariant() << QVariant() << false;
     }
 

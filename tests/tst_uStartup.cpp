@@ -42,6 +42,19 @@ static bool startWindow(QProcess& window, const QString& program, const QTempora
     return QFileInfo::exists(dir.filePath("collection.mdb.lock"));
 }
 
+// Whether process pid has a handler for signalNumber (Linux: the SigCgt mask
+// of /proc/<pid>/status).
+static bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    return false;
+}
+
 class TestStartup : public QObject {
     Q_OBJECT
 
@@ -272,7 +285,9 @@ private slots:
         const QProcessEnvironment env = programEnvironment(home);
         QProcess window;
         QVERIFY(startWindow(window, program, dir, env));
-        QTest::qWait(500); // the window is up and showing its first type
+        // The window is up once it catches the signal (it does from just
+        // after the window is made).
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(window.processId(), signalNumber), 20000);
         ::kill(pid_t(window.processId()), signalNumber);
         QVERIFY(window.waitForFinished(20000));
         QCOMPARE(window.exitStatus(), QProcess::NormalExit);

@@ -118,13 +118,20 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 // A device that claims a size without holding the bytes.
 class HugeDevice : public QIODevice {
 public:
-    explicit HugeDevice(qint64 size) : m_size(size) { open(QIODevice::ReadOnly); }
+    // readable false: every read fails, so that a copy that should never have
+    // begun ends at once instead of writing gigabytes.
+    explicit HugeDevice(qint64 size, bool readable = true) : m_size(size), m_readable(readable)
+    {
+        open(QIODevice::ReadOnly);
+    }
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_size; }
 
 protected:
     qint64 readData(char* data, qint64 length) override
     {
+        if (!m_readable)
+            return -1;
         memset(data, 0, size_t(length));
         return length;
     }
@@ -132,6 +139,7 @@ protected:
 
 private:
     qint64 m_size;
+    bool m_readable;
 };
 
 const QDateTime KnownTime(QDate(2021, 6, 15), QTime(13, 45, 32), Qt::LocalTime);
@@ -528,7 +536,10 @@ void TestZipHelper::brokenArchives_data()
     QTest::newRow("compressed size too small") << "shortSize" << "member.bin has been corrupted";
     QTest::newRow("other method") << "method12" << "member.bin has been compressed using an unsupported method (12)";
     QTest::newRow("encrypted") << "encrypted" << "member.bin has been encrypted using an unsupported method";
-    QTest::newRow("data descriptors of zip to a pipe") << "descriptor" << "Non-seekable ZIP files not supported";
+    QTest::newRow("data descriptors of zip to a pipe") << "descriptor"
+        << "The member member.bin of this archive keeps its sizes after its data (a data descriptor), a kind of zip archive "
+           "that this program does not support. Make the archive again from files on disk, for example with "
+           "\"zip archive.zip collection.mdb\", or with this program's Backup command.";
     QTest::newRow("zip64 of zip from stdin") << "zip64" << "- is stored in the Zip64 format, which is not supported";
 }
 
@@ -707,8 +718,27 @@ void TestZipHelper::limits()
     QCOMPARE(archive.size(), 0);
     QCOMPARE(writer.Count(), 0);
 
+    // The directory records of earlier members count with their names: after
+    // three members with 1000-byte names, a member one byte over what is left
+    // is refused before any of it is written.
     QBuffer empty;
     empty.open(QIODevice::ReadOnly);
+    {
+        QByteArray named;
+        QBuffer namedTarget(&named);
+        QVERIFY(namedTarget.open(QIODevice::ReadWrite));
+        TZipWriter namedWriter(&namedTarget);
+        for (char c : {'a', 'b', 'c'})
+            namedWriter.AddStream(QString(1000, QLatin1Char(c)), &empty, false);
+        const qint64 written = named.size(); // three local headers with their names
+        QCOMPARE(written, 3 * (30 + 1000));
+        const qint64 directory = 3 * (46 + 1000);
+        const qint64 room = limit - written - directory - 22 - (30 + 46 + 2 * 14);
+        HugeDevice over(room + 1, false);
+        QCOMPARE(errorOf([&] { namedWriter.AddStream("collection.mdb", &over, false); }), tooLarge);
+        QCOMPARE(named.size(), written);
+        QCOMPARE(namedWriter.Count(), 3);
+    }
     for (int i = 0; i < TZipWriter::MaxMembers; ++i)
         writer.AddStream(QString::number(i), &empty, false);
     QCOMPARE(errorOf([&] { writer.AddStream("one.more", &empty, false); }),

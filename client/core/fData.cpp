@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +118,7 @@ void TDataMod::openSettings(const QString& settingsFile)
     const QString root = QStringLiteral("\\SOFTWARE\\") + ApplicationTitle;
     try {
         m_config = std::make_unique<TRegConfig>(root, settingsFile);
+        m_problems << m_config->Problems();
         return;
     } catch (const Exception& e) {
         m_problems << e.message();
@@ -154,7 +157,22 @@ void TDataMod::copyTemplate()
     }
 }
 
-void TDataMod::OpenDatabase() { Conn.Open(); }
+void TDataMod::OpenDatabase()
+{
+    const QString shown = QDir::toNativeSeparators(m_databasePath);
+    if (QFileInfo(m_databasePath).isDir())
+        throw Exception(tr("%1 is a folder, not a database file. Move or rename that folder; the next start then "
+                           "makes a new database from the template.")
+                            .arg(shown));
+    Conn.Open();
+    if (!Conn.TableExists("module") || !Conn.TableExists("schema")) {
+        Conn.Close();
+        throw Exception(tr("%1 is not a collection of %2: it has no collection types (it may be empty, or another "
+                           "program's database). It has been left as it is. Restore a backup, or move the file "
+                           "away; the next start then makes a new database from the template.")
+                            .arg(shown, QLatin1String(ApplicationTitle)));
+    }
+}
 
 QString TDataMod::ConnectionStringFor(const QString& path)
 {
@@ -179,7 +197,11 @@ bool TDataMod::ClaimDatabase()
         return true;
     m_claim = std::make_unique<QLockFile>(m_databasePath + ".lock");
     m_claim->setStaleLockTime(0); // only a dead owner makes the claim stale
-    return m_claim->tryLock(0);
+    if (!m_claim->tryLock(0))
+        return false;
+    // Whoever held the claim before is gone: what it was writing is stale.
+    BackupFiles::RemoveLeftovers(m_databasePath);
+    return true;
 }
 
 bool TDataMod::DatabaseClaimedElsewhere() const
@@ -218,65 +240,105 @@ void TDataMod::runWithConnectionClosed(const std::function<void()>& work)
 
 void TDataMod::CompactDatabase()
 {
-    const QString tmp = m_databasePath + ".tmp";
-    QFile::remove(tmp);
-    TDbConnection::Compact(ConnectionStringFor(m_databasePath), ConnectionStringFor(tmp));
-    // The compacted copy takes the database's place in one step; should that
-    // fail, the database stays as it was and the copy is left beside it.
-    replaceFile(tmp, m_databasePath);
+    TProgressTicker quiet({});
+    QString why;
+    if (!BackupFiles::CompactInto(m_databasePath, m_databasePath + ".tmp", quiet, &why))
+        throw Exception(tr("The database %1 was not compacted: %2.").arg(QDir::toNativeSeparators(m_databasePath), why));
+    if (!putCompactedInPlace(m_databasePath + ".tmp"))
+        throw Exception(tr("The database %1 was not compacted: %2.").arg(QDir::toNativeSeparators(m_databasePath), systemError()));
 }
 
-void TDataMod::BackupDatabase(const QString& path)
+// The compacted copy takes the database's place in one step, with the
+// database's permissions and owner; should that fail, the database stays as
+// it was and the copy goes.
+bool TDataMod::putCompactedInPlace(const QString& compacted)
 {
+    BackupFiles::KeepAccess(m_databasePath, compacted);
+    if (replaceFile(compacted, m_databasePath))
+        return true;
+    const int error = errno;
+    QFile::remove(compacted);
+    errno = error;
+    return false;
+}
+
+TBackupOutcome TDataMod::BackupDatabase(const QString& path, const TBackupProgress& progress)
+{
+    TBackupOutcome outcome;
+    TProgressTicker ticker(progress);
     runWithConnectionClosed([&] {
-        CompactDatabase();
-        TZipWriter::CheckFits(kBackupMember, QFileInfo(m_databasePath).size(), true);
+        const QString compacted = m_databasePath + ".tmp";
         const QString partial = path + ".part";
+        BackupFiles::NotePartialArchive(m_databasePath, partial);
         try {
-            TZipWriter zip(partial);
-            zip.SetStorePaths(false);
-            QFile database(m_databasePath);
-            if (!database.open(QIODevice::ReadOnly))
-                throw Exception::fmt("Cannot open file \"%1\". %2", QDir::toNativeSeparators(m_databasePath), database.errorString());
-            zip.AddStream(kBackupMember, &database, true);
-            zip.Finish();
-        } catch (...) {
-            QFile::remove(partial);
-            throw;
+            TZipWriter::CheckFits(kBackupMember, QFileInfo(m_databasePath).size(), true);
+            QString why;
+            outcome.compacted = BackupFiles::CompactInto(m_databasePath, compacted, ticker, &why);
+            // The archive is made from the compacted copy, which replaces the
+            // database only afterwards: a cancel or failure until then leaves
+            // the database as it was.
+            BackupFiles::WriteArchive(outcome.compacted ? compacted : m_databasePath, path, ticker);
+            if (outcome.compacted && !putCompactedInPlace(compacted)) {
+                outcome.compacted = false;
+                why = systemError();
+            }
+            if (!outcome.compacted)
+                outcome.note = tr("The database was not compacted: %1. The backup holds it as it is.").arg(why);
+        } catch (const Exception&) {
+            QFile::remove(compacted);
+            QFile::remove(compacted + "-journal");
+            BackupFiles::ForgetPartialArchive(m_databasePath, partial);
+            if (!ticker.Cancelled())
+                throw;
+            outcome = TBackupOutcome();
+            outcome.cancelled = true;
+            return;
         }
-        if (!replaceFile(partial, path)) {
-            const QString reason = systemError();
-            QFile::remove(partial);
-            throw Exception::fmt("Cannot create file \"%1\". %2", QDir::toNativeSeparators(path), reason);
-        }
+        BackupFiles::ForgetPartialArchive(m_databasePath, partial);
     });
+    return outcome;
 }
 
-void TDataMod::RestoreDatabase(const QString& path)
+namespace {
+const char* const NothingRestored = QT_TRANSLATE_NOOP("TDataMod", "Nothing was restored: the current database is unchanged.");
+}
+
+bool TDataMod::RestoreDatabase(const QString& path, const TBackupProgress& progress)
 {
+    bool restored = false;
+    TProgressTicker ticker(progress);
     runWithConnectionClosed([&] {
+        if (!BackupFiles::FolderWritable(m_programFolder))
+            throw Exception(tr("The folder %1 cannot be written, so no backup can be restored into it.")
+                                .arg(QDir::toNativeSeparators(m_programFolder))
+                            + ' ' + tr(NothingRestored));
         TZipReader zip(path);
         TZipEntry entry;
-        if (!zip.FindFirst(kBackupMember, entry))
+        bool found = false;
+        try {
+            found = zip.FindFirst(kBackupMember, entry);
+        } catch (const Exception& e) {
+            throw Exception(e.message() + "\n\n" + tr(NothingRestored));
+        }
+        if (!found)
             throw Exception(path + " does not contain a valid backup.");
         const QString staged = m_databasePath + ".restoring";
         try {
-            zip.ExtractToFile(entry, staged);
-        } catch (const Exception& e) {
-            throw Exception(e.message() + "\n\n" + tr("Nothing was restored: the current database is unchanged."));
-        }
-        try {
-            placeRestoredFile(staged);
-        } catch (...) {
+            BackupFiles::ExtractMember(zip, entry, path, staged, ticker);
+            placeRestoredFile(staged, ticker);
+            restored = true;
+        } catch (const Exception&) {
             QFile::remove(staged);
-            throw;
+            if (!ticker.Cancelled())
+                throw;
         }
     });
+    return restored;
 }
 
 // Checks the extracted file, keeps the current database as .bak and puts the
 // extracted file in its place.
-void TDataMod::placeRestoredFile(const QString& staged)
+void TDataMod::placeRestoredFile(const QString& staged, TProgressTicker& ticker)
 {
     {
         TDbConnection check;
@@ -284,16 +346,17 @@ void TDataMod::placeRestoredFile(const QString& staged)
         try {
             check.Open();
         } catch (const Exception& e) {
-            throw Exception(tr("The backup does not hold a database of this program (%1). Nothing was restored: the current database is unchanged.").arg(e.message()));
+            throw Exception(tr("The backup does not hold a database of this program (%1).").arg(e.message()) + ' ' + tr(NothingRestored));
         }
         if (!check.TableExists("module") || !check.TableExists("schema"))
-            throw Exception(tr("The backup does not hold a database of this program: it has no collection types. Nothing was restored: the current database is unchanged."));
+            throw Exception(tr("The backup does not hold a database of this program: it has no collection types.") + ' ' + tr(NothingRestored));
     }
+    // From here on the work is not cancelled: it ends in one rename.
+    ticker.Start(TBackupStep::PuttingInPlace, 0);
     const QString bak = m_databasePath + ".bak";
     if (QFileInfo::exists(m_databasePath)) {
-        QFile::remove(bak);
-        if (!QFile::copy(m_databasePath, bak))
-            throw Exception(tr("Cannot keep the current database as %1. Nothing was restored: the current database is unchanged.").arg(QDir::toNativeSeparators(bak)));
+        keepCurrentAsBackup(bak);
+        BackupFiles::KeepAccess(m_databasePath, staged);
     }
     // Journal files beside the database belong to the old file: they go with
     // its copy, never to be applied to the restored one.
@@ -307,6 +370,21 @@ void TDataMod::placeRestoredFile(const QString& staged)
     }
     if (!replaceFile(staged, m_databasePath))
         throw Exception(tr("Cannot replace the database %1: %2. Nothing was restored.").arg(QDir::toNativeSeparators(m_databasePath), systemError()));
+}
+
+// The current database becomes bak: a second name for the same file when the
+// file system allows it (no room needed), else a copy.
+void TDataMod::keepCurrentAsBackup(const QString& bak)
+{
+    QFile::remove(bak);
+    if (::link(QFile::encodeName(m_databasePath).constData(), QFile::encodeName(bak).constData()) == 0)
+        return;
+    QFile current(m_databasePath);
+    if (!current.copy(bak)) {
+        const QString reason = current.errorString();
+        QFile::remove(bak);
+        throw Exception(tr("Cannot keep the current database as %1: %2.").arg(QDir::toNativeSeparators(bak), reason) + ' ' + tr(NothingRestored));
+    }
 }
 
 QString TDataMod::ColumnTypeForField(const QString& fieldType)

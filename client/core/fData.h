@@ -8,6 +8,7 @@
 // owns the connection and the settings store. One instance at a time is
 // reachable through TDataMod::Instance().
 #include "uAppConfig.h"
+#include "uBackupFiles.h"
 #include "uDbEngine.h"
 
 #include <QColor>
@@ -69,7 +70,10 @@ public:
     TDbConnection Conn;
     TRegConfig& Config() { return *m_config; }
 
-    // Opens Conn; raises the engine's message naming the file.
+    // Opens Conn; raises the engine's message naming the file. A folder in the
+    // database's place, and a file that is not a collection of this program
+    // (no collection types: an empty file, another program's database), are
+    // refused with a message saying so; the file is left as it is.
     void OpenDatabase();
 
     // Creates personal_<id> when missing and adds a column for every schema row
@@ -90,25 +94,38 @@ public:
 
     // Backup and restore. Both close the connection while they work and open
     // it again however they end; a failure is raised after the reopen.
+    // progress, when given, hears how far the work has got and may cancel it.
     //
     // Compacts the database and writes it deflated as the one member
     // "collection.mdb" of a zip archive at path. The archive is written beside
     // path and takes its place only when complete, so an earlier archive of
-    // that name survives a failed backup.
-    void BackupDatabase(const QString& path);
+    // that name survives a failed backup. The compacted copy replaces the
+    // database (with its permissions and owner) only once the archive is
+    // written. Without room or leave to write the compacted copy, the
+    // database is archived as it is and the outcome says why. A failed or
+    // cancelled backup leaves no archive, no working file and the database as
+    // it was.
+    TBackupOutcome BackupDatabase(const QString& path, const TBackupProgress& progress = {});
     // Replaces the database with the member "collection.mdb" of the archive at
     // path, keeping the previous file as collection.mdb.bak. The member is
-    // extracted and checked (its CRC, and that it is a database of this
-    // program) before anything is replaced: a failed restore leaves the
-    // current database as it was.
-    void RestoreDatabase(const QString& path);
-    // Rewrites the database file compacted, in place. The connection must be closed.
+    // extracted (after a check that the disk has room for it) and checked
+    // (its CRC, and that it is a database of this program) before anything
+    // is replaced: a failed restore leaves the current database as it was. The
+    // restored file takes the permissions and owner of the one it replaces.
+    // Fails at once when the data folder cannot be written. Returns false
+    // when progress cancelled it before anything was replaced.
+    bool RestoreDatabase(const QString& path, const TBackupProgress& progress = {});
+    // Rewrites the database file compacted, in place, keeping its permissions
+    // and owner. The connection must be closed. Fails, with the database
+    // untouched, when there is no room for the compacted copy.
     void CompactDatabase();
     static QString ConnectionStringFor(const QString& path);
 
     // The program's window claims its database for as long as it runs, so that
     // a backup or restore from the command line does not pull it away under
-    // the window. False when another live process holds the claim.
+    // the window. False when another live process holds the claim, or when the
+    // claim cannot be made (a folder that cannot be written). Taking the
+    // claim removes the working files that a killed backup or restore left.
     bool ClaimDatabase();
     bool DatabaseClaimedElsewhere() const;
 
@@ -124,7 +141,9 @@ public:
 
 private:
     void runWithConnectionClosed(const std::function<void()>& work);
-    void placeRestoredFile(const QString& staged);
+    void placeRestoredFile(const QString& staged, TProgressTicker& ticker);
+    void keepCurrentAsBackup(const QString& bak);
+    bool putCompactedInPlace(const QString& compacted);
     void prepareTempFolder();
     void openSettings(const QString& settingsFile);
     void copyTemplate();

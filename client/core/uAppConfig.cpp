@@ -128,6 +128,49 @@ QVariant IntegerToProperty(const QMetaProperty& p, int value)
     }
 }
 
+// --- shape of the file ---
+
+QString SectionName(const QString& path) { return path.isEmpty() ? QStringLiteral("(root)") : path; }
+
+// A copy of node in which every part of the wrong shape (values or sections
+// that are not objects, a section that is not an object) is emptied; each
+// such part is named in wrong. Entries of unknown kinds are no wrong shape:
+// they are kept.
+QJsonObject WithoutWrongShapes(QJsonObject node, const QString& path, QStringList& wrong)
+{
+    if (node.contains(kValues) && !node.value(kValues).isObject()) {
+        wrong << QStringLiteral("the values of section %1").arg(SectionName(path));
+        node[kValues] = QJsonObject();
+    }
+    if (!node.contains(kSections))
+        return node;
+    if (!node.value(kSections).isObject()) {
+        wrong << QStringLiteral("the sections of section %1").arg(SectionName(path));
+        node[kSections] = QJsonObject();
+        return node;
+    }
+    QJsonObject sections = node.value(kSections).toObject();
+    for (auto it = sections.begin(); it != sections.end(); ++it) {
+        const QString child = path.isEmpty() ? it.key() : path + QLatin1Char('\\') + it.key();
+        if (!it.value().isObject()) {
+            wrong << QStringLiteral("section %1, which is not a section").arg(child);
+            it.value() = NewSectionNode();
+        } else {
+            it.value() = WithoutWrongShapes(it.value().toObject(), child, wrong);
+        }
+    }
+    node[kSections] = sections;
+    return node;
+}
+
+QString FreeBadName(const QString& filePath)
+{
+    QString target = filePath + QStringLiteral(".bad");
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = filePath + QStringLiteral(".bad") + QString::number(n);
+    return target;
+}
+
 } // namespace
 
 // --- TConfigStorage -----------------------------------------------------------
@@ -244,9 +287,7 @@ QString TRegConfig::FileForRoot(const QString& rootPath)
 
 QString TRegConfig::SetAsideDamagedFile(const QString& filePath)
 {
-    QString target = filePath + QStringLiteral(".bad");
-    for (int n = 1; QFileInfo::exists(target); ++n)
-        target = filePath + QStringLiteral(".bad") + QString::number(n);
+    const QString target = FreeBadName(filePath);
     QFile file(filePath);
     if (!file.rename(target))
         throw Exception::fmt("Cannot rename \"%1\" to \"%2\". %3", filePath, target, file.errorString());
@@ -263,6 +304,10 @@ void TRegConfig::Load()
     }
     if (!file.open(QIODevice::ReadOnly))
         throw Exception::fmt("Cannot read the settings file \"%1\". %2", m_filePath, file.errorString());
+    if (file.size() > MaxFileSize)
+        throw Exception::fmt("The settings file \"%1\" is damaged (%2 bytes, far more than settings ever take) and "
+                             "has been left as it is.",
+                             m_filePath, QString::number(file.size()));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
@@ -271,7 +316,18 @@ void TRegConfig::Load()
     if (!document.isObject())
         throw Exception::fmt("The settings file \"%1\" is damaged (no settings object) and has been left as it is.",
                              m_filePath);
-    m_root = document.object();
+    QStringList wrong;
+    m_root = WithoutWrongShapes(document.object(), QString(), wrong);
+    if (wrong.isEmpty())
+        return;
+    // The file as it was is kept before the store ever writes the mended one.
+    const QString kept = FreeBadName(m_filePath);
+    if (!QFile::copy(m_filePath, kept))
+        throw Exception::fmt("The settings file \"%1\" is damaged (%2 not as expected) and has been left as it is.",
+                             m_filePath, wrong.join(QStringLiteral(", ")));
+    m_problems << QStringLiteral("Parts of the settings file \"%1\" were not as expected and have been dropped: %2. "
+                                 "The file as it was is kept as \"%3\".")
+                      .arg(m_filePath, wrong.join(QStringLiteral(", ")), kept);
 }
 
 void TRegConfig::Save() const

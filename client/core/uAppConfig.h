@@ -100,14 +100,25 @@ protected:
 // (Exception) and leaves the store as it was, in memory and on disk.
 class TRegConfig : public TConfigStorage {
 public:
+    // A settings file larger than this is damaged: the program writes a few
+    // kilobytes, and reading a huge file whole would cost memory and time.
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
     // rootPath: "\SOFTWARE\" + the application title; the store then lives in
     // FileForRoot(rootPath). filePath, when given, names the file instead
     // (tests, portable set-ups). A missing file is created with an empty root.
     // Fails when the file cannot be read or created, and when it is not a
     // settings file (invalid JSON, or not an object at its top): the message
     // names the file, which is left untouched. SetAsideDamagedFile then lets
-    // the caller start afresh without losing it.
+    // the caller start afresh without losing it. A file above MaxFileSize is
+    // damaged too. A settings file whose parts are partly of the wrong shape
+    // (values or sections that are not objects) is copied to <file>.bad first;
+    // those parts are then dropped and Problems() names them.
     explicit TRegConfig(const QString& rootPath, const QString& filePath = QString());
+
+    // What was wrong with the file when it was read, for the user; empty
+    // when nothing was.
+    QStringList Problems() const { return m_problems; }
 
     // The root path given at creation, without trailing "\".
     QString RootPath() const { return m_rootPath; }
@@ -150,4 +161,5 @@ private:
     QString m_filePath;
     QJsonObject m_root;         // the whole file
     QStringList m_currentPath;  // keys of the current section, as stored
+    QStringList m_problems;
 };

@@ -14,10 +14,13 @@ int RunBackupCommand(TBackupCommand command, const QString& file, const QString&
         if (!ClaimDatabaseForJob(dataMod, errors))
             return 2;
         const QString target = QDir::current().absoluteFilePath(file);
-        if (command == TBackupCommand::Backup)
-            dataMod.BackupDatabase(target);
-        else
+        if (command == TBackupCommand::Backup) {
+            const TBackupOutcome outcome = dataMod.BackupDatabase(target);
+            if (!outcome.note.isEmpty())
+                errors << outcome.note << Qt::endl;
+        } else {
             dataMod.RestoreDatabase(target);
+        }
         return 0;
     } catch (const Exception& e) {
         errors << e.message() << Qt::endl;

@@ -1,6 +1,7 @@
 #include "uJobCommands.h"
 
 #include "fData.h"
+#include "uBackupFiles.h"
 #include "uExportCommand.h"
 #include "uUploadCommand.h"
 
@@ -8,7 +9,10 @@
 
 bool ClaimDatabaseForJob(TDataMod& dataMod, QTextStream& errors)
 {
-    if (!dataMod.DatabaseClaimedElsewhere() && dataMod.ClaimDatabase())
+    // In a folder that cannot be written no claim can be made, and none is
+    // needed: nobody can change the database there.
+    const bool claimable = BackupFiles::FolderWritable(dataMod.ProgramFolder());
+    if (!dataMod.DatabaseClaimedElsewhere() && (!claimable || dataMod.ClaimDatabase()))
         return true;
     errors << QObject::tr("The database %1 is open in %2. Close the program first.")
                   .arg(QDir::toNativeSeparators(dataMod.DatabasePath()), TDataMod::ApplicationTitle)

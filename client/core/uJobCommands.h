@@ -14,7 +14,8 @@
 
 class TDataMod;
 
-// Claims the data module's database for a job. When the program's window (or
+// Claims the data module's database for a job (in a folder that cannot be
+// written there is nothing to claim, and nothing to fear). When the program's window (or
 // another job) holds it, prints "The database ... is open in ... Close the
 // program first." on errors and returns false: the job then exits with 2.
 bool ClaimDatabaseForJob(TDataMod& dataMod, QTextStream& errors);

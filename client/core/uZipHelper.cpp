@@ -133,11 +133,33 @@ private:
     z_stream m_stream{};
 };
 
+// Tells a progress callback how far a copy has got; a callback that answers
+// false stops the copy.
+void ReportProgress(const std::function<bool(qint64)>& progress, qint64 done)
+{
+    if (progress && !progress(done))
+        throw Exception("The work was cancelled.");
+}
+
 quint32 EmptyCrc() { return quint32(crc32(0L, Z_NULL, 0)); }
 
 quint32 UpdateCrc(quint32 crc, const char* data, qint64 length)
 {
     return quint32(crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(length)));
+}
+
+// Members whose sizes follow their data (zip writing to a pipe, some
+// archivers by default) cannot be found by walking the local headers.
+const char* const DataDescriptorMessage =
+    "The member %1 of this archive keeps its sizes after its data (a data descriptor), a kind of zip "
+    "archive that this program does not support. Make the archive again from files on disk, for "
+    "example with \"zip archive.zip collection.mdb\", or with this program's Backup command.";
+
+QByteArray ReadName(QIODevice* device, quint16 length)
+{
+    QByteArray name(length, Qt::Uninitialized);
+    name.truncate(int(ReadFully(device, name.data(), length)));
+    return name;
 }
 
 // ---- MS-DOS date and time ----------------------------------------------------
@@ -517,6 +539,7 @@ void TZipWriter::CopyStored(QIODevice* source, qint64 size, quint32& crc)
         crc = UpdateCrc(crc, chunk.constData(), length);
         WriteBytes(chunk.constData(), length);
         remaining -= length;
+        ReportProgress(m_progress, size - remaining);
     }
 }
 
@@ -547,6 +570,7 @@ void TZipWriter::CopyDeflated(QIODevice* source, qint64 size, quint32& crc)
         zs.avail_in = uInt(length);
         pump(Z_NO_FLUSH);
         remaining -= length;
+        ReportProgress(m_progress, size - remaining);
     }
     pump(Z_FINISH);
 }
@@ -664,7 +688,7 @@ bool TZipReader::FindNext(TZipEntry& entry)
             return false; // the central directory or the end of the stream
         const quint16 flags = Get16(header + 6);
         if (flags & FlagDataDescriptor)
-            throw Exception("Non-seekable ZIP files not supported");
+            throw Exception::fmt(DataDescriptorMessage, FromAnsi(ReadName(m_source, Get16(header + 26))));
 
         const quint16 nameLength = Get16(header + 26);
         const quint16 extraLength = Get16(header + 28);
@@ -737,6 +761,7 @@ void TZipReader::CopyStored(const TZipEntry& entry, QIODevice* target, quint32& 
         crc = UpdateCrc(crc, chunk.constData(), length);
         WriteExactly(target, chunk.constData(), length);
         remaining -= length;
+        ReportProgress(m_progress, entry.UncompressedSize - remaining);
     }
 }
 
@@ -770,6 +795,7 @@ void TZipReader::CopyInflated(const TZipEntry& entry, QIODevice* target, quint32
         crc = UpdateCrc(crc, output.constData(), produced);
         WriteExactly(target, output.constData(), produced);
         outputLeft -= produced;
+        ReportProgress(m_progress, entry.UncompressedSize - outputLeft);
         if (rc == Z_STREAM_END && outputLeft > 0)
             throw Exception::fmt("%1 has been corrupted", entry.Name);
     }

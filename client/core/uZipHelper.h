@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,11 @@ public:
     // an older archive with a new one.
     static void CheckFits(const QString& memberName, qint64 size, bool compress);
 
+    // Called after every chunk a member's copy reads, with the bytes of the
+    // member read so far. Returning false stops the copy: AddStream then
+    // fails with "The work was cancelled." like any other failure.
+    void SetProgress(std::function<bool(qint64 done)> progress) { m_progress = std::move(progress); }
+
 private:
     struct Member;
 
@@ -134,6 +140,7 @@ private:
     int m_compressionLevel = -1; // zlib's default
     QString m_rootPath;
     bool m_storePaths = true;
+    std::function<bool(qint64)> m_progress;
 };
 
 class TZipReader {
@@ -165,11 +172,16 @@ public:
 
     // Starts a search for members whose name matches mask and finds the first.
     // Returns false when there is none. Fails on a member that keeps its sizes
-    // in a data descriptor ("Non-seekable ZIP files not supported"), one in the
+    // in a data descriptor ("The member ... keeps its sizes after its data ..."), one in the
     // Zip64 format, and an invalid mask.
     bool FindFirst(const QString& mask, TZipEntry& entry);
     // Finds the next member matching entry.NameMask; false when there is none.
     bool FindNext(TZipEntry& entry);
+
+    // Called after every chunk an extraction writes, with the member's bytes
+    // written so far. Returning false stops the extraction, which then fails
+    // with "The work was cancelled.".
+    void SetProgress(std::function<bool(qint64 done)> progress) { m_progress = std::move(progress); }
 
 private:
     void CopyStored(const TZipEntry& entry, QIODevice* target, quint32& crc);
@@ -177,6 +189,7 @@ private:
 
     std::unique_ptr<QFile> m_ownedFile;
     QIODevice* m_source = nullptr;
+    std::function<bool(qint64)> m_progress;
 };
 
 // True when name matches mask: "*" any run of characters, "?" one character,

@@ -98,12 +98,17 @@ void TBackupForm::BrowseClick()
 
 void TBackupForm::OKClick()
 {
+    TBackupOutcome outcome;
     const bool done = Guarded(this, [&] {
         const TWaitCursor wait; // gone before an error is shown
-        m_dataMod.BackupDatabase(txtFN->text());
+        TBackupProgressForm progress(this, ProgressDelay);
+        connect(&progress, &TBackupProgressForm::stepStarted, this, &TBackupForm::backupStep);
+        outcome = m_dataMod.BackupDatabase(txtFN->text(), progress.Callback());
         if (m_afterBackup)
             m_afterBackup();
     });
-    if (done)
-        accept();
+    if (!done || outcome.cancelled)
+        return;
+    m_outcome = outcome;
+    accept();
 }

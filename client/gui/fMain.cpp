@@ -453,8 +453,10 @@ void TMainForm::BackupCommand()
         if (m_current)
             m_current->RefreshRecords();
     }, this);
-    if (form.exec() == QDialog::Accepted)
-        ShowNotice(tr("Backup completed."), form.FileName());
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const QString note = form.Outcome().note;
+    ShowNotice(tr("Backup completed."), note.isEmpty() ? form.FileName() : form.FileName() + "\n" + note);
 }
 
 void TMainForm::RestoreCommand()
@@ -482,9 +484,11 @@ void TMainForm::RestoreFrom(const QString& path)
     if (ShowMessage(this, question) != QMessageBox::Yes)
         return;
     CloseAllViews();
+    bool restored = false;
     try {
         const TWaitCursor wait;
-        m_data.RestoreDatabase(path);
+        TBackupProgressForm progress(this, RestoreProgressDelay);
+        restored = m_data.RestoreDatabase(path, progress.Callback());
     } catch (const Exception&) {
         // The previous database is still in place: bring its menu and last
         // type back before the error is shown.
@@ -492,7 +496,8 @@ void TMainForm::RestoreFrom(const QString& path)
         throw;
     }
     BuildCollectionMenu();
-    ShowNotice(tr("Restore completed."), path);
+    if (restored)
+        ShowNotice(tr("Restore completed."), path);
 }
 
 // --- notice, help, options, website -------------------------------------------------

@@ -18,6 +18,8 @@
 // while the window is being created (a database that cannot be opened, a type
 // that cannot be shown) is shown in the error dialog once the window shows;
 // the window opens all the same.
+#include "fBackupProgress.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
@@ -74,12 +76,16 @@ public:
     // The Restore... command: asks for the archive, then RestoreFrom.
     void RestoreCommand();
     // Asks the restore question about path; on Yes closes every view, puts
-    // the archive's database in place and rebuilds the menu. A failed restore
-    // leaves the previous database in use, with its menu and last type back.
+    // the archive's database in place (with a progress window whose Cancel
+    // stops it before anything is replaced) and rebuilds the menu. A failed
+    // or cancelled restore leaves the previous database in use, with its
+    // menu and last type back.
     void RestoreFrom(const QString& path);
     // The Upload to Website... command: the pending edit is stored, the upload
     // dialog shown; an accepted upload shows the notice.
     void UploadCommand();
+    // How long a restore runs before its progress window shows.
+    int RestoreProgressDelay = TBackupProgressForm::DefaultShowAfterMilliseconds;
 
     // Brings the window to the front, restoring it when minimised.
     void BringToFront();
