@@ -52,7 +52,6 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(TDataMod::ApplicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(TDataMod::ApplicationTitle));
     QApplication::setApplicationVersion(TDataMod::VersionText());
     QGuiApplication::setDesktopFileName(QStringLiteral("tovra"));
 

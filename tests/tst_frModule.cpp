@@ -446,6 +446,57 @@ private slots:
         QCOMPARE(hidden->RecData->RecordCount(), 0);
     }
 
+    // Escape in the editor undoes the pending edit (Ctrl+Z still does);
+    // Delete in the grid, table or cards, asks and deletes. Neither key
+    // reaches further than its own place: Delete in an editor line deletes a
+    // character, Escape in the grid does nothing.
+    void desktopKeys()
+    {
+        addMovies(3);
+        TModuleFrame* view = showView("Movie");
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        QVERIFY(title);
+        title->setFocus();
+        QTest::keyClicks(title, " changed");
+        QTest::keyClick(title, Qt::Key_Home);
+        QTest::keyClick(title, Qt::Key_Delete);
+        QCOMPARE(title->text(), "ovie 00 changed"); // the line's own Delete
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsEdit);
+        QTest::keyClick(title, Qt::Key_Escape);
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsBrowse);
+        QCOMPARE(title->text(), "Movie 00");
+        QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Title").toString(), "Movie 00");
+
+        // A new record: Escape drops it.
+        view->RecNew();
+        QTest::keyClicks(view->FirstEditor(), "Typed");
+        QTest::keyClick(view->FirstEditor(), Qt::Key_Escape);
+        QCOMPARE(view->RecData->RecordCount(), 3);
+
+        MessageRecorder messages;
+        messages.answer = QMessageBox::No;
+        view->RecTV->setFocus();
+        QTest::keyClick(view->RecTV->View(), Qt::Key_Escape);
+        QCOMPARE(view->RecData->RecordCount(), 3);
+        QTest::keyClick(view->RecTV->View(), Qt::Key_Delete);
+        QCOMPARE(messages.texts, QStringList{"Delete \"Movie 00\"?"});
+        QCOMPARE(view->RecData->RecordCount(), 3); // No keeps it
+        messages.answer = QMessageBox::Yes;
+        QTest::keyClick(view->RecTV->View(), Qt::Key_Delete);
+        QCOMPARE(view->RecData->RecordCount(), 2);
+        QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Title").toString(), "<no row>");
+
+        view->SetMode(true);
+        view->RecIV->setFocus();
+        QTest::keyClick(view->RecIV, Qt::Key_Delete);
+        QCOMPARE(view->RecData->RecordCount(), 1);
+        QCOMPARE(messages.texts.size(), 3);
+        QCOMPARE(view->aRecDelete->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+        QCOMPARE(view->aRecUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    }
+
     // The toolbar that the main window merges: menus by caption, then the buttons.
     void schemaNumbers(const QString& field, QVariantList& out) const
     {
@@ -554,6 +605,49 @@ private slots:
         QVERIFY(tree->isExpanded(model->index(0, 0)));
         QVERIFY(!tree->isExpanded(model->index(2, 0))); // Drama, the first record's group
         QCOMPARE(tree->currentIndex().parent(), model->index(0, 0));
+    }
+
+    // A filter change focuses the first record shown, its group opened, as
+    // on opening; when nothing matches the editor shows no record, and the
+    // next match brings it back.
+    void filterFocusesTheFirstMatch()
+    {
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_group = 0 WHERE s_module = \"Movie\" AND s_field = \"Genre\"");
+        addMovies(6);
+        TModuleFrame* view = showView("Movie");
+        QTreeView* tree = view->RecTV->View();
+        QAbstractItemModel* model = tree->model();
+        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        QVERIFY(title);
+        QCOMPARE(view->CurrentRecordName(), "Movie 01");
+        view->aGridFilter->trigger();
+
+        view->RecTV->SetFilterText("Title", "5"); // only in Crime, a closed group
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(view->CurrentRecordName(), "Movie 05");
+        QCOMPARE(gridRow(view), 5);
+        QVERIFY(tree->isExpanded(model->index(0, 0)));
+        QCOMPARE(title->text(), "Movie 05");
+
+        view->RecTV->SetFilterText("Title", "zz");
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(view->FieldPanel->NoRecordShown());
+        QCOMPARE(title->text(), "");
+        QVERIFY(!title->isEnabled());
+        QCOMPARE(view->DeleteQuestion(), QString()); // nothing to delete either
+
+        view->RecTV->SetFilterText("Title", "");
+        QCOMPARE(view->CurrentRecordName(), "Movie 01"); // the first row again
+        QVERIFY(!view->FieldPanel->NoRecordShown());
+        QCOMPARE(title->text(), "Movie 01");
+        QVERIFY(title->isEnabled());
+
+        // Off with nothing matching: every record shows, the editor shows one again.
+        view->RecTV->SetFilterText("Title", "zz");
+        view->aGridFilter->trigger();
+        QVERIFY(!view->FieldPanel->NoRecordShown());
+        QCOMPARE(title->text(), view->CurrentRecordName());
+        QVERIFY(gridRow(view) >= 0);
     }
 
     void exportStatement()

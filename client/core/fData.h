@@ -53,10 +53,22 @@ public:
 
     static TDataMod* Instance(); // the data module alive now, or null
 
-    // The program folder: dataDir when given, else the executable's folder when
-    // it can be written (a portable install), else the per-user data folder.
+    // The program folder: dataDir when given, else ProgramFolderFor the
+    // executable's folder and the per-user data folder.
     static QString ResolveProgramFolder(const QString& dataDir = QString());
-    // The template beside the executable, else in the installed data folder.
+    // The executable's folder when the template lies beside it and the folder
+    // can be written (a build folder, an unpacked portable copy); else
+    // userFolder. An installed program (template in share/tovra) thus keeps
+    // its database in the user's own folder, also when run by root.
+    static QString ProgramFolderFor(const QString& exeFolder, const QString& userFolder);
+    // Where a file shipped with the program (relative, e.g. "empty.mdb" or
+    // "help/index.html") is looked for, in this order: beside the executable,
+    // in ../share/tovra relative to it, in the configured data folder.
+    // Duplicates are left out; exeFolder defaults to the executable's folder.
+    static QStringList ShippedFileCandidates(const QString& relative, const QString& exeFolder = QString());
+    // The first of ShippedFileCandidates that exists; the first candidate when none does.
+    static QString FindShippedFile(const QString& relative, const QString& exeFolder = QString());
+    // FindShippedFile("empty.mdb").
     static QString FindTemplate();
 
     QString ProgramFolder() const { return m_programFolder; } // with a trailing '/'
@@ -69,7 +81,9 @@ public:
     TDbConnection Conn;
     TRegConfig& Config() { return *m_config; }
 
-    // Opens Conn; raises the engine's message naming the file.
+    // Opens Conn; raises the engine's message naming the file. When neither
+    // the database nor the template exists, raises instead that the template
+    // is missing, naming every place it was looked for.
     void OpenDatabase();
 
     // Creates personal_<id> when missing and adds a column for every schema row
@@ -82,8 +96,9 @@ public:
     static QString ColumnTypeForField(const QString& fieldType);
 
     // Opens a web address, folder or file with the desktop's default program.
-    // Failures are not reported.
-    void ShellOpen(const QString& target);
+    // Raises nothing; false when no program could be started for it (no
+    // xdg-open, no handler), for the caller to report.
+    bool ShellOpen(const QString& target);
 
     // Writes the embedded resource name into path, replacing any file there.
     static void ExtractResource(const QString& name, const QString& path);
@@ -133,6 +148,7 @@ private:
     QString m_tempFolder;
     QString m_databasePath;
     QString m_templatePath;
+    QStringList m_templateSearched; // where the template was looked for
     QStringList m_problems;
     std::unique_ptr<TRegConfig> m_config;
     std::unique_ptr<QLockFile> m_claim;

@@ -81,8 +81,8 @@ public:
     // Brings the window to the front, restoring it when minimised.
     void BringToFront();
 
-    // The help file: help/index.html beside the program, else in the
-    // installed data folder.
+    // The help file help/index.html, looked for where the template is
+    // (TDataMod::FindShippedFile).
     static QString HelpFilePath();
 
     QLabel* lblStatus = nullptr;
@@ -120,6 +120,10 @@ private:
     void present(TModuleFrame* view);
     void setStatusText(const QString& text);
     void showHelp();
+    void showSupport();
+    void showProgramFolder();
+    // ShellOpen(target); raises, naming what and shownAs, when nothing opened it.
+    void openOrRaise(const QString& target, const QString& what, const QString& shownAs);
     void showOptions();
     void viewWebsite();
 

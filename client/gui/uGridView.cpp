@@ -1205,8 +1205,11 @@ void TGridView::SetFilterActive(bool on)
     m_view->relayout();
     m_filterRow->reposition();
     m_filterBox->setVisible(on);
+    const bool filtering = m_rows->Filtering();
     m_rows->SetFilterActive(on);
     updateFilterBox();
+    if (m_rows->Filtering() != filtering)
+        focusAfterFilterChange(on);
 }
 
 void TGridView::SetFilterText(const QString& field, const QString& text)
@@ -1219,6 +1222,7 @@ void TGridView::SetFilterText(const QString& field, const QString& text)
         editor->setText(text);
     m_rows->SetFilterText(m_columns[i].modelColumn, text);
     updateFilterBox();
+    focusAfterFilterChange(true);
 }
 
 QString TGridView::FilterText(const QString& field) const
@@ -1268,6 +1272,26 @@ void TGridView::focusFirstRow()
     if (m_groupModel->rowCount() == 0)
         return;
     focusIndex(m_groupModel->index(0, focusColumn()));
+}
+
+// The first record down the rows, inside the first groups; opening its
+// groups is SetCurrentSourceRow's part.
+void TGridView::focusFirstMatch()
+{
+    QModelIndex first = m_groupModel->index(0, 0);
+    while (first.isValid() && m_groupModel->IsGroup(first))
+        first = m_groupModel->index(0, 0, first);
+    SetCurrentSourceRow(m_groupModel->SourceRow(first));
+}
+
+void TGridView::focusAfterFilterChange(bool firstMatch)
+{
+    if (firstMatch || CurrentSourceRow() < 0)
+        firstMatch ? focusFirstMatch() : SetCurrentSourceRow(m_records ? m_records->RecNo() : m_lastEmitted);
+    const int row = CurrentSourceRow();
+    if (row >= 0)
+        emit currentSourceRowChanged(row);
+    emit filterFocused(row);
 }
 
 void TGridView::SetCurrentSourceRow(int sourceRow)
@@ -1647,6 +1671,8 @@ void TCardView::paintEvent(QPaintEvent*)
                     const QRect target(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2,
                                        size.width(), size.height());
                     painter.drawPixmap(target, *pixmap);
+                } else {
+                    paintPlaceholder(painter, area, row);
                 }
             } else {
                 missing = true;
@@ -1669,6 +1695,32 @@ void TCardView::paintEvent(QPaintEvent*)
     }
     if (missing && !m_loader->isActive())
         m_loader->start();
+}
+
+// A card without a picture shows its name set large on a plain panel, so
+// that a view of such cards still reads like a shelf rather than blanks.
+void TCardView::paintPlaceholder(QPainter& painter, const QRect& area, int row) const
+{
+    const QRect panel = area.adjusted(8, 8, -9, -9);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.setBrush(palette().brush(QPalette::AlternateBase));
+    painter.drawRoundedRect(panel, 6, 6);
+    const QString name = m_nameColumn >= 0 ? m_source->data(m_source->index(row, m_nameColumn), Qt::DisplayRole).toString() : QString();
+    QFont large = font();
+    large.setBold(true);
+    if (large.pointSizeF() > 0)
+        large.setPointSizeF(large.pointSizeF() * PlaceholderScale);
+    else
+        large.setPixelSize(int(large.pixelSize() * PlaceholderScale));
+    painter.setFont(large);
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    const QRect text = panel.adjusted(8, 8, -8, -8);
+    // Wrapped on word boundaries; what still does not fit is cut at the panel.
+    painter.setClipRect(text);
+    painter.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, name.isEmpty() ? tr("No picture") : name);
+    painter.restore();
 }
 
 void TCardView::setCurrent(int row, bool byUser)
