@@ -459,6 +459,7 @@ private slots:
         auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
         QVERIFY(title);
         title->setFocus();
+        QTest::keyClick(title, Qt::Key_End);
         QTest::keyClicks(title, " changed");
         QTest::keyClick(title, Qt::Key_Home);
         QTest::keyClick(title, Qt::Key_Delete);
@@ -477,6 +478,7 @@ private slots:
 
         MessageRecorder messages;
         messages.answer = QMessageBox::No;
+        moveGridTo(view, 0);
         view->RecTV->setFocus();
         QTest::keyClick(view->RecTV->View(), Qt::Key_Escape);
         QCOMPARE(view->RecData->RecordCount(), 3);
@@ -891,7 +893,7 @@ private slots:
 
     // Pictures of the view for a look by eye: into TOVRA_SCREENSHOT_DIR when
     // that is set, else into the test's own folder. A collection grouped by
-    // genre and filtered, and the card view with covers.
+    // genre and filtered, and the card view with covers (a few without).
     void screenshots()
     {
         QString folder = TestSupport::envPath("TOVRA_SCREENSHOT_DIR");
@@ -930,7 +932,8 @@ private slots:
             rs.SetFieldValue("Format", formats[i % formats.size()]);
             rs.SetFieldValue("Director", QStringList({"Ridley Scott", "Billy Wilder", "Akira Kurosawa", "Alfred Hitchcock"}).at(i % 4));
             rs.SetFieldValue("MyRating", 1 + i % 5);
-            rs.SetFieldValue("Cover", bytes);
+            if (i % 6 != 2) // some have no picture
+                rs.SetFieldValue("Cover", bytes);
             rs.Post();
         }
         rs.Close();

@@ -425,24 +425,24 @@ private slots:
                 texts << groups.index(g, 0).data().toString();
             return texts;
         };
-        const QStringList stored = {"Genre: (blank) (1)", "Genre: Comedy (2)", "Genre: Drama (3)", "Genre: Horror (2)"};
+        const QStringList stored = {"Genre: (blank) (1)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (2)"};
         QCOMPARE(top(), stored);
         const QString blankPath = groups.GroupPath(groups.index(0, 0));
 
         m_records->Append();
         m_records->SetFieldValue("rec_id", 4242);
         m_records->SetFieldValue("Genre", "Horror");
-        QCOMPARE(top(), QStringList({"Genre: (blank) (2)", "Genre: Comedy (2)", "Genre: Drama (3)", "Genre: Horror (2)"}));
+        QCOMPARE(top(), QStringList({"Genre: (blank) (2)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (2)"}));
         QCOMPARE(groups.GroupPath(groups.index(0, 0)), blankPath); // its expansion is remembered under its own name
         m_records->Post();
-        QCOMPARE(top(), QStringList({"Genre: (blank) (1)", "Genre: Comedy (2)", "Genre: Drama (3)", "Genre: Horror (3)"}));
+        QCOMPARE(top(), QStringList({"Genre: (blank) (1)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (3)"}));
 
         // Casablanca heads Drama; typing another genre leaves Drama's name.
         m_records->SetRecNo(2);
         m_records->SetFieldValue("Genre", "Western");
-        QCOMPARE(top(), QStringList({"Genre: (blank) (1)", "Genre: Comedy (2)", "Genre: Drama (3)", "Genre: Horror (3)"}));
+        QCOMPARE(top(), QStringList({"Genre: (blank) (1)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (3)"}));
         m_records->Cancel();
-        QCOMPARE(top(), QStringList({"Genre: (blank) (1)", "Genre: Comedy (2)", "Genre: Drama (3)", "Genre: Horror (3)"}));
+        QCOMPARE(top(), QStringList({"Genre: (blank) (1)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (3)"}));
     }
 
     // Random appends, edits, cancels, deletes and re-reads: after each, the

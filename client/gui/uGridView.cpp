@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -1701,25 +1702,36 @@ void TCardView::paintEvent(QPaintEvent*)
 // that a view of such cards still reads like a shelf rather than blanks.
 void TCardView::paintPlaceholder(QPainter& painter, const QRect& area, int row) const
 {
-    const QRect panel = area.adjusted(8, 8, -9, -9);
+    // Shaped like a cover, so that it lines up with the pictures beside it.
+    const QRect space = area.adjusted(8, 8, -9, -9);
+    QRect panel(0, 0, std::min(space.width(), space.height() * PlaceholderWidth / PlaceholderHeight), space.height());
+    panel.moveCenter(space.center());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(palette().color(QPalette::Mid));
     painter.setBrush(palette().brush(QPalette::AlternateBase));
     painter.drawRoundedRect(panel, 6, 6);
+
     const QString name = m_nameColumn >= 0 ? m_source->data(m_source->index(row, m_nameColumn), Qt::DisplayRole).toString() : QString();
+    const QString text = name.isEmpty() ? tr("No picture") : name;
+    const QRect textArea = panel.adjusted(4, 4, -4, -4);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    // As large as fits, between PlaceholderScale and PlaceholderMinScale times
+    // the view's own size; a word still longer is cut at the panel.
     QFont large = font();
     large.setBold(true);
-    if (large.pointSizeF() > 0)
-        large.setPointSizeF(large.pointSizeF() * PlaceholderScale);
-    else
-        large.setPixelSize(int(large.pixelSize() * PlaceholderScale));
+    const double base = large.pointSizeF() > 0 ? large.pointSizeF() : QFontInfo(large).pointSizeF();
+    const double smallest = base * PlaceholderMinScale;
+    double size = base * PlaceholderScale;
+    large.setPointSizeF(size);
+    while (size > smallest && !textArea.contains(QFontMetrics(large).boundingRect(textArea, flags, text))) {
+        size = std::max(smallest, size - 0.5);
+        large.setPointSizeF(size);
+    }
     painter.setFont(large);
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    const QRect text = panel.adjusted(8, 8, -8, -8);
-    // Wrapped on word boundaries; what still does not fit is cut at the panel.
-    painter.setClipRect(text);
-    painter.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, name.isEmpty() ? tr("No picture") : name);
+    painter.setClipRect(textArea);
+    painter.drawText(textArea, flags, text);
     painter.restore();
 }
 

@@ -324,7 +324,10 @@ protected:
 private:
     QRect pictureRect(const QRect& card) const;
     void paintPlaceholder(QPainter& painter, const QRect& area, int row) const;
-    static constexpr double PlaceholderScale = 1.6; // the name on a card without picture
+    static constexpr double PlaceholderScale = 1.8;    // the name on a card without picture, at most,
+    static constexpr double PlaceholderMinScale = 0.8; // and at least, times the view's font size
+    static constexpr int PlaceholderWidth = 5;      // its panel's proportions, those of
+    static constexpr int PlaceholderHeight = 7;     // a typical cover
     void updateScrollBars();
     void setCurrent(int row, bool byUser);
     void ensureVisible(int row);
