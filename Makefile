@@ -12,7 +12,8 @@ JOBS ?= $(shell nproc)
 
 PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite \
            libgl-dev libsqlite3-dev sqlite3 zlib1g-dev \
-           zip unzip python3 xvfb xauth libqt6svg6 openbox xdotool
+           zip unzip python3 xvfb xauth libqt6svg6 \
+           qtkeychain-qt6-dev openbox xdotool
 
 .PHONY: all deps build run test bench clean
 

@@ -18,6 +18,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QScopeGuard>
 #include <QtTest>
@@ -139,7 +142,7 @@ private slots:
         QCOMPARE(captions(f.mnuOther->actions()),
                  QStringList({"Books", "Trading Cards", "Coins", "Comics", "Games", "Movies", "Music", "Stamps", "Wine"}));
         QCOMPARE(captions(f.mnuTools->actions()), QStringList({"Upload to Website...", "View Website", "Barcode...", "Print", "Export...", "Import..."}));
-        QCOMPARE(captions(f.mnuTools->actions(), true), QStringList({"Barcode...", "Print", "Export...", "Import..."}));
+        QCOMPARE(captions(f.mnuTools->actions(), true), QStringList({"Upload to Website...", "View Website", "Barcode...", "Print", "Export...", "Import..."}));
         QCOMPARE(captions(f.mnuOptions->actions(), true), QStringList({"Field Editor...", "Layout"}));
         QVERIFY(!f.aOptions->isVisible());
         QCOMPARE(captions(f.mnuHelp->actions()), QStringList({"Help", "Support"}));
@@ -427,6 +430,24 @@ private slots:
         QCOMPARE(messages.texts, QStringList());
         QCOMPARE(opened.urls.size(), 1);
         QVERIFY2(opened.urls.first().toString().contains(named), qPrintable(opened.urls.first().toString()));
+    }
+
+    void uploadCommandOpensTheUploadDialog()
+    {
+        qputenv("TOVRA_KEYRING", "off");
+        start();
+        m_form->show();
+        QVERIFY(m_form->aUpload->isVisible());
+        QVERIFY(m_form->aWebView->isVisible());
+        QString seen;
+        QTimer::singleShot(0, this, [&seen] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                seen = dialog->objectName();
+                dialog->reject();
+            }
+        });
+        m_form->aUpload->trigger();
+        QCOMPARE(seen, QString("UploadForm"));
     }
 
     void hintsAreNarrow()

@@ -1,6 +1,7 @@
 #include "uBackupCommand.h"
 
 #include "fData.h"
+#include "uJobCommands.h"
 
 #include <QDir>
 
@@ -10,12 +11,8 @@ int RunBackupCommand(TBackupCommand command, const QString& file, const QString&
     options.programFolder = TDataMod::ResolveProgramFolder(dataDir);
     try {
         TDataMod dataMod(options);
-        if (dataMod.DatabaseClaimedElsewhere() || !dataMod.ClaimDatabase()) {
-            errors << QObject::tr("The database %1 is open in %2. Close the program first.")
-                          .arg(QDir::toNativeSeparators(dataMod.DatabasePath()), TDataMod::ApplicationTitle)
-                   << Qt::endl;
+        if (!ClaimDatabaseForJob(dataMod, errors))
             return 2;
-        }
         const QString target = QDir::current().absoluteFilePath(file);
         if (command == TBackupCommand::Backup)
             dataMod.BackupDatabase(target);

@@ -1,9 +1,26 @@
 #include "uJobCommands.h"
 
+#include "fData.h"
+#include "uUploadCommand.h"
+
+#include <QDir>
+
+bool ClaimDatabaseForJob(TDataMod& dataMod, QTextStream& errors)
+{
+    if (!dataMod.DatabaseClaimedElsewhere() && dataMod.ClaimDatabase())
+        return true;
+    errors << QObject::tr("The database %1 is open in %2. Close the program first.")
+                  .arg(QDir::toNativeSeparators(dataMod.DatabasePath()), TDataMod::ApplicationTitle)
+           << Qt::endl;
+    return false;
+}
+
 int RunJobCommand(const QString& job, const QStringList& arguments, const QString& dataDir, QTextStream& out,
                   QTextStream& errors)
 {
     // Each job's unit adds its line here.
+    if (job == QLatin1String("upload"))
+        return RunUploadCommand(arguments, dataDir, errors);
     errors << QStringLiteral("--%1 is not available in this version.\n").arg(job);
     return 1;
 }

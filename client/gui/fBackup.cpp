@@ -1,6 +1,7 @@
 #include "fBackup.h"
 
 #include "fData.h"
+#include "uDialogHeader.h"
 #include "uMessages.h"
 
 #include <QAction>
@@ -19,26 +20,9 @@
 namespace {
 QWidget* headerPanel(QWidget* parent)
 {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName("pnlHeader");
-    panel->setAutoFillBackground(true);
-    QPalette p = panel->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    p.setColor(QPalette::WindowText, Qt::black);
-    panel->setPalette(p);
+    QWidget* panel = DialogHeaderPanel(parent, QObject::tr("Backup Database"),
+                                       QObject::tr("This will save all collections to a backup file.  "));
     panel->setFixedHeight(49);
-    auto* title = new QLabel(QObject::tr("Backup Database"), panel);
-    title->setObjectName("lblTitle");
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    auto* text = new QLabel(QObject::tr("This will save all collections to a backup file.  "), panel);
-    text->setObjectName("lblText");
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(2);
-    layout->addWidget(title);
-    layout->addWidget(text);
     return panel;
 }
 } // namespace

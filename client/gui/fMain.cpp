@@ -11,6 +11,7 @@
 #include "uNotice.h"
 #include "uPlacement.h"
 #include "uTools.h"
+#include "fUpload.h"
 #include "uWebsite.h"
 
 #include <QApplication>
@@ -149,10 +150,8 @@ void TMainForm::createActions()
     aAppFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
     addAction(aAppFolder); // reached by its shortcut only
 
-    // The website commands are present but not offered.
-    aUpload->setVisible(false);
-    aWebView->setVisible(false);
     aOptions->setVisible(false);
+    connect(aUpload, &QAction::triggered, this, [this] { Guarded(this, [this] { UploadCommand(); }); });
     connect(aBackup, &QAction::triggered, this, [this] { Guarded(this, [this] { BackupCommand(); }); });
     connect(aRestore, &QAction::triggered, this, [this] { Guarded(this, [this] { RestoreCommand(); }); });
 
@@ -535,6 +534,14 @@ void TMainForm::showOptions()
 {
     TOptionsForm dialog(this);
     dialog.exec();
+}
+
+void TMainForm::UploadCommand()
+{
+    if (m_current)
+        m_current->RecSave(); // a pending edit goes with this upload
+    TUploadForm form(m_data, [this](const QString& title, const QString& text) { ShowNotice(title, text); }, this);
+    form.exec();
 }
 
 void TMainForm::viewWebsite()

@@ -77,6 +77,9 @@ public:
     // the archive's database in place and rebuilds the menu. A failed restore
     // leaves the previous database in use, with its menu and last type back.
     void RestoreFrom(const QString& path);
+    // The Upload to Website... command: the pending edit is stored, the upload
+    // dialog shown; an accepted upload shows the notice.
+    void UploadCommand();
 
     // Brings the window to the front, restoring it when minimised.
     void BringToFront();
