@@ -96,6 +96,19 @@ class TestModuleFrame : public QObject {
         return names;
     }
 
+    // The view's window made active and the focus put in the editor line of
+    // field; null when the window cannot be activated or field has no line.
+    QLineEdit* focusEditorLine(TModuleFrame* view, const QString& field)
+    {
+        m_host->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_host.get()))
+            return nullptr;
+        auto* line = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor(field));
+        if (line)
+            line->setFocus();
+        return line;
+    }
+
     // The record on the grid's focused row (-1 on a group row or none).
     int gridRow(TModuleFrame* view) const { return view->RecTV->CurrentSourceRow(); }
 
@@ -422,12 +435,8 @@ private slots:
         TModuleFrame* hidden = showView("Book");
         hidden->HideView();
         TModuleFrame* view = showView("Movie");
-        m_host->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
-
-        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        QLineEdit* title = focusEditorLine(view, "Title");
         QVERIFY(title);
-        title->setFocus();
         QTest::keyClicks(title, " changed");
         QCOMPARE(view->RecData->state(), TDbRecordset::dsEdit);
         QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier); // Undo, not the line's own undo
@@ -454,11 +463,8 @@ private slots:
     {
         addMovies(3);
         TModuleFrame* view = showView("Movie");
-        m_host->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
-        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        QLineEdit* title = focusEditorLine(view, "Title");
         QVERIFY(title);
-        title->setFocus();
         QTest::keyClick(title, Qt::Key_End);
         QTest::keyClicks(title, " changed");
         QTest::keyClick(title, Qt::Key_Home);

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QFontInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -1285,10 +1285,14 @@ void TGridView::focusFirstMatch()
     SetCurrentSourceRow(m_groupModel->SourceRow(first));
 }
 
+// The record to go on with after the filter changed, handed on as if the
+// user had focused it; filterFocused tells the view when there is none.
 void TGridView::focusAfterFilterChange(bool firstMatch)
 {
-    if (firstMatch || CurrentSourceRow() < 0)
-        firstMatch ? focusFirstMatch() : SetCurrentSourceRow(m_records ? m_records->RecNo() : m_lastEmitted);
+    if (firstMatch)
+        focusFirstMatch();
+    else if (CurrentSourceRow() < 0)
+        SetCurrentSourceRow(m_records ? m_records->RecNo() : m_lastEmitted);
     const int row = CurrentSourceRow();
     if (row >= 0)
         emit currentSourceRowChanged(row);
