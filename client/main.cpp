@@ -53,7 +53,6 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(TDataMod::ApplicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(TDataMod::ApplicationTitle));
     QApplication::setApplicationVersion(TDataMod::VersionText());
     QGuiApplication::setDesktopFileName(QStringLiteral("tovra"));
 
@@ -68,6 +67,10 @@ int main(int argc, char** argv)
     if (instance.HandOverToRunning())
         return 0;
     instance.Listen();
+    // Termination signals are caught from here on: one that comes while the
+    // window is still being made waits in the event loop and then closes it
+    // as the user would.
+    TQuitSignals quitSignals;
 
     QApplication::setWindowIcon(ProgramIcon());
     UseInstalledIconTheme();
@@ -84,7 +87,6 @@ int main(int argc, char** argv)
     // Log-out, SIGTERM and SIGINT close the window as the user would: the
     // pending edit is stored, every view writes its layout, "LastModule" and
     // the placement are written; then the program ends with exit code 0.
-    TQuitSignals quitSignals;
     auto closeAndQuit = [&form] {
         form.close();
         QCoreApplication::exit(0);

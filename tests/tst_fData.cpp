@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 QByteArray fileBytes(const QString& path)
 {
@@ -135,6 +137,8 @@ private slots:
         QCOMPARE(QFileInfo(db).isDir(), kind == "folder");
     }
 
+    // Without database and template the open names the template and where it
+    // was looked for, not only the database it could not find.
     void missingTemplateIsReportedWhenTheDatabaseOpens()
     {
         TDataModOptions o = options();
@@ -145,8 +149,58 @@ private slots:
             dm.OpenDatabase();
             QFAIL("opened a missing database");
         } catch (const Exception& e) {
-            QVERIFY2(e.message().contains("collection.mdb"), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith("The template empty.mdb is missing"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(m_dir.filePath("nowhere/empty.mdb")), qPrintable(e.message()));
         }
+    }
+
+    // A program unpacked or built in a folder keeps its database there; an
+    // installed one (template in share/tovra) keeps it in the user's folder,
+    // even when the executable's folder can be written (root and /usr/bin).
+    void programFolderFollowsTheTemplate_data()
+    {
+        QTest::addColumn<bool>("templateBeside");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("exeFolderChosen");
+        QTest::newRow("portable copy") << true << true << true;
+        QTest::newRow("installed, bin writable as for root") << false << true << false;
+        QTest::newRow("installed, bin read-only") << false << false << false;
+    }
+    void programFolderFollowsTheTemplate()
+    {
+        QFETCH(bool, templateBeside);
+        QFETCH(bool, writable);
+        QFETCH(bool, exeFolderChosen);
+        const QString bin = m_dir.filePath("prefix/bin");
+        const QString user = m_dir.filePath("home/.local/share/TOVRA Collection Manager");
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(m_dir.filePath("prefix/share/tovra")));
+        QVERIFY(QFile::copy(TestSupport::templatePath(), (templateBeside ? bin : m_dir.filePath("prefix/share/tovra")) + "/empty.mdb"));
+        if (!writable && getuid() == 0)
+            QSKIP("root writes every folder");
+        if (!writable)
+            QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner));
+        const QString chosen = TDataMod::ProgramFolderFor(bin, user);
+        QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(chosen, (exeFolderChosen ? bin : user) + "/");
+    }
+
+    // Template and help: beside the executable, then ../share/tovra, then the
+    // configured data folder; the first that exists is taken.
+    void shippedFilesAreFoundFromAnyPrefix()
+    {
+        const QString bin = m_dir.filePath("prefix/bin");
+        const QString share = m_dir.filePath("prefix/share/tovra");
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(share + "/help"));
+        const QStringList candidates = TDataMod::ShippedFileCandidates("help/index.html", bin);
+        QCOMPARE(candidates.value(0), bin + "/help/index.html");
+        QCOMPARE(candidates.value(1), share + "/help/index.html");
+        QVERIFY(candidates.size() == 3 && candidates.value(2).endsWith("/share/tovra/help/index.html"));
+
+        QCOMPARE(TDataMod::FindShippedFile("help/index.html", bin), bin + "/help/index.html"); // none: the first
+        QVERIFY(QFile::copy(TestSupport::templatePath(), share + "/help/index.html"));
+        QCOMPARE(TDataMod::FindShippedFile("help/index.html", bin), share + "/help/index.html");
+        QVERIFY(QDir().mkpath(bin + "/help") && QFile::copy(TestSupport::templatePath(), bin + "/help/index.html"));
+        QCOMPARE(TDataMod::FindShippedFile("help/index.html", bin), bin + "/help/index.html");
     }
 
     // A program folder that cannot be made (its parent is a file; this holds

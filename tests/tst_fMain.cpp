@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QDesktopServices>
+#include <QScopeGuard>
 #include <QtTest>
 
 using TestSupport::MessageRecorder;
@@ -61,6 +63,15 @@ protected:
 private:
     QString m_name;
     QString* m_label;
+};
+
+// Stands in for the desktop's browser: takes the addresses handed to it.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
 };
 
 } // namespace
@@ -381,6 +392,73 @@ private slots:
         m_form->ShowNotice("Upload", "Done");
         QCOMPARE(notice->CounterText(), "1 of 1");
         QCOMPARE(notice->size(), QSize(300, 150));
+    }
+
+    // The record count keeps its whole text: "Movies: 11" at the designed
+    // width, and after switching to a type with a longer or shorter text.
+    void statusLabelShowsItsWholeText()
+    {
+        start();
+        addMovies(11);
+        TMainForm& f = *m_form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const auto wholeTextShown = [&f](const QString& expected) {
+            QCOMPARE(f.lblStatus->text(), expected);
+            QVERIFY(f.lblStatus->isVisible());
+            const QRect inBar(f.lblStatus->mapTo(f.menuBar(), QPoint(0, 0)), f.lblStatus->size());
+            QVERIFY2(f.lblStatus->width() >= f.lblStatus->sizeHint().width(),
+                     qPrintable(QString("%1 wide, needs %2").arg(f.lblStatus->width()).arg(f.lblStatus->sizeHint().width())));
+            QVERIFY(f.menuBar()->rect().contains(inBar));
+        };
+        f.CurrentView()->RefreshRecords();
+        wholeTextShown("Movies: 11");
+        f.ShowCollection("Card");
+        wholeTextShown("Trading Cards: 0");
+        f.ShowCollection("Movie");
+        wholeTextShown("Movies: 11");
+        f.CloseCurrentView();
+        wholeTextShown("...");
+    }
+
+    // Help, Support and View Folder say so when nothing could open them (no
+    // xdg-open, no handler) instead of doing nothing visible.
+    void openingWithoutABrowserIsReported_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("Help") << "aHelp" << "file" << "help/index.html";
+        QTest::newRow("Support") << "aSupport" << "https" << "Support.aspx";
+        QTest::newRow("View Folder") << "aAppFolder" << "file" << m_dir.path();
+    }
+    void openingWithoutABrowserIsReported()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, scheme);
+        QFETCH(QString, named);
+        start();
+        QAction* action = command == "aHelp" ? m_form->aHelp : command == "aSupport" ? m_form->aSupport : m_form->aAppFolder;
+        const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+        QTemporaryDir noPrograms;
+        qputenv("PATH", noPrograms.path().toLocal8Bit()); // no xdg-open to start
+        {
+            MessageRecorder messages;
+            action->trigger();
+            QCOMPARE(messages.texts.size(), 1);
+            QVERIFY2(messages.texts.first().contains("could not be opened"), qPrintable(messages.texts.first()));
+            QVERIFY2(messages.texts.first().contains(named), qPrintable(messages.texts.first()));
+        }
+        // With something that opens the address: no message, the address given.
+        TUrlRecorder opened;
+        QDesktopServices::setUrlHandler(scheme, &opened, "open");
+        const auto unregister = qScopeGuard([&scheme] { QDesktopServices::unsetUrlHandler(scheme); });
+        MessageRecorder messages;
+        action->trigger();
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(opened.urls.size(), 1);
+        QVERIFY2(opened.urls.first().toString().contains(named), qPrintable(opened.urls.first().toString()));
     }
 
     void uploadCommandOpensTheUploadDialog()

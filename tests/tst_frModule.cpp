@@ -101,6 +101,19 @@ class TestModuleFrame : public QObject {
         return names;
     }
 
+    // The view's window made active and the focus put in the editor line of
+    // field; null when the window cannot be activated or field has no line.
+    QLineEdit* focusEditorLine(TModuleFrame* view, const QString& field)
+    {
+        m_host->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_host.get()))
+            return nullptr;
+        auto* line = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor(field));
+        if (line)
+            line->setFocus();
+        return line;
+    }
+
     // The record on the grid's focused row (-1 on a group row or none).
     int gridRow(TModuleFrame* view) const { return view->RecTV->CurrentSourceRow(); }
 
@@ -433,12 +446,8 @@ private slots:
         TModuleFrame* hidden = showView("Book");
         hidden->HideView();
         TModuleFrame* view = showView("Movie");
-        m_host->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
-
-        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        QLineEdit* title = focusEditorLine(view, "Title");
         QVERIFY(title);
-        title->setFocus();
         QTest::keyClicks(title, " changed");
         QCOMPARE(view->RecData->state(), TDbRecordset::dsEdit);
         QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier); // Undo, not the line's own undo
@@ -455,6 +464,56 @@ private slots:
         QTest::keyClick(view->RecTV, Qt::Key_F5);
         QCOMPARE(view->RecData->RecordCount(), 4);
         QCOMPARE(hidden->RecData->RecordCount(), 0);
+    }
+
+    // Escape in the editor undoes the pending edit (Ctrl+Z still does);
+    // Delete in the grid, table or cards, asks and deletes. Neither key
+    // reaches further than its own place: Delete in an editor line deletes a
+    // character, Escape in the grid does nothing.
+    void desktopKeys()
+    {
+        addMovies(3);
+        TModuleFrame* view = showView("Movie");
+        QLineEdit* title = focusEditorLine(view, "Title");
+        QVERIFY(title);
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, " changed");
+        QTest::keyClick(title, Qt::Key_Home);
+        QTest::keyClick(title, Qt::Key_Delete);
+        QCOMPARE(title->text(), "ovie 00 changed"); // the line's own Delete
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsEdit);
+        QTest::keyClick(title, Qt::Key_Escape);
+        QCOMPARE(view->RecData->state(), TDbRecordset::dsBrowse);
+        QCOMPARE(title->text(), "Movie 00");
+        QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Title").toString(), "Movie 00");
+
+        // A new record: Escape drops it.
+        view->RecNew();
+        QTest::keyClicks(view->FirstEditor(), "Typed");
+        QTest::keyClick(view->FirstEditor(), Qt::Key_Escape);
+        QCOMPARE(view->RecData->RecordCount(), 3);
+
+        MessageRecorder messages;
+        messages.answer = QMessageBox::No;
+        moveGridTo(view, 0);
+        view->RecTV->setFocus();
+        QTest::keyClick(view->RecTV->View(), Qt::Key_Escape);
+        QCOMPARE(view->RecData->RecordCount(), 3);
+        QTest::keyClick(view->RecTV->View(), Qt::Key_Delete);
+        QCOMPARE(messages.texts, QStringList{"Delete \"Movie 00\"?"});
+        QCOMPARE(view->RecData->RecordCount(), 3); // No keeps it
+        messages.answer = QMessageBox::Yes;
+        QTest::keyClick(view->RecTV->View(), Qt::Key_Delete);
+        QCOMPARE(view->RecData->RecordCount(), 2);
+        QCOMPARE(stored("SELECT * FROM personal_movie WHERE rec_id = 100", "Title").toString(), "<no row>");
+
+        view->SetMode(true);
+        view->RecIV->setFocus();
+        QTest::keyClick(view->RecIV, Qt::Key_Delete);
+        QCOMPARE(view->RecData->RecordCount(), 1);
+        QCOMPARE(messages.texts.size(), 3);
+        QCOMPARE(view->aRecDelete->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+        QCOMPARE(view->aRecUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     }
 
     // The toolbar that the main window merges: menus by caption, then the buttons.
@@ -565,6 +624,49 @@ private slots:
         QVERIFY(tree->isExpanded(model->index(0, 0)));
         QVERIFY(!tree->isExpanded(model->index(2, 0))); // Drama, the first record's group
         QCOMPARE(tree->currentIndex().parent(), model->index(0, 0));
+    }
+
+    // A filter change focuses the first record shown, its group opened, as
+    // on opening; when nothing matches the editor shows no record, and the
+    // next match brings it back.
+    void filterFocusesTheFirstMatch()
+    {
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_group = 0 WHERE s_module = \"Movie\" AND s_field = \"Genre\"");
+        addMovies(6);
+        TModuleFrame* view = showView("Movie");
+        QTreeView* tree = view->RecTV->View();
+        QAbstractItemModel* model = tree->model();
+        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        QVERIFY(title);
+        QCOMPARE(view->CurrentRecordName(), "Movie 01");
+        view->aGridFilter->trigger();
+
+        view->RecTV->SetFilterText("Title", "5"); // only in Crime, a closed group
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(view->CurrentRecordName(), "Movie 05");
+        QCOMPARE(gridRow(view), 5);
+        QVERIFY(tree->isExpanded(model->index(0, 0)));
+        QCOMPARE(title->text(), "Movie 05");
+
+        view->RecTV->SetFilterText("Title", "zz");
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(view->FieldPanel->NoRecordShown());
+        QCOMPARE(title->text(), "");
+        QVERIFY(!title->isEnabled());
+        QCOMPARE(view->DeleteQuestion(), QString()); // nothing to delete either
+
+        view->RecTV->SetFilterText("Title", "");
+        QCOMPARE(view->CurrentRecordName(), "Movie 01"); // the first row again
+        QVERIFY(!view->FieldPanel->NoRecordShown());
+        QCOMPARE(title->text(), "Movie 01");
+        QVERIFY(title->isEnabled());
+
+        // Off with nothing matching: every record shows, the editor shows one again.
+        view->RecTV->SetFilterText("Title", "zz");
+        view->aGridFilter->trigger();
+        QVERIFY(!view->FieldPanel->NoRecordShown());
+        QCOMPARE(title->text(), view->CurrentRecordName());
+        QVERIFY(gridRow(view) >= 0);
     }
 
     void exportStatement()
@@ -924,7 +1026,8 @@ private slots:
 
     // Pictures of the view for a look by eye, into TOVRA_SCREENSHOT_DIR; they
     // check nothing, so the case runs only when that folder is asked for. A
-    // collection grouped by genre and filtered, and the card view with covers.
+    // collection grouped by genre and filtered, and the card view with covers
+    // (a few without).
     void screenshots()
     {
         const QString folder = TestSupport::envPath("TOVRA_SCREENSHOT_DIR");
@@ -963,7 +1066,8 @@ private slots:
             rs.SetFieldValue("Format", formats[i % formats.size()]);
             rs.SetFieldValue("Director", QStringList({"Ridley Scott", "Billy Wilder", "Akira Kurosawa", "Alfred Hitchcock"}).at(i % 4));
             rs.SetFieldValue("MyRating", 1 + i % 5);
-            rs.SetFieldValue("Cover", bytes);
+            if (i % 6 != 2) // some have no picture
+                rs.SetFieldValue("Cover", bytes);
             rs.Post();
         }
         rs.Close();

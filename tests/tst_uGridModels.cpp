@@ -408,6 +408,44 @@ private slots:
         QCOMPARE(rows.rowCount(), 4);
     }
 
+    // While a record is typed its group rows keep their own value and count:
+    // a new record sits in the blank group, an edited one in its stored
+    // group; when stored, each takes the group of what was typed. (Through
+    // data() alone pending edits cannot be told from stored values.)
+    void groupsKeepTheirNamesWhileARecordIsTyped()
+    {
+        TGridSortFilter rows;
+        rows.setSourceModel(m_source.get());
+        rows.SetRecordset(m_records.get());
+        TGroupModel groups(&rows);
+        QAbstractItemModelTester tester(&groups, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        rows.SetOrder({{cGenre, Qt::AscendingOrder}}, {{cTitle, Qt::AscendingOrder}}); // a new record, untitled, comes first
+        const auto top = [&groups] {
+            QStringList texts;
+            for (int g = 0; g < groups.rowCount(); ++g)
+                texts << groups.index(g, 0).data().toString();
+            return texts;
+        };
+        const QStringList stored = {"Genre: (blank) (1)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (2)"};
+        QCOMPARE(top(), stored);
+        const QString blankPath = groups.GroupPath(groups.index(0, 0));
+
+        m_records->Append();
+        m_records->SetFieldValue("rec_id", 4242);
+        m_records->SetFieldValue("Genre", "Horror");
+        QCOMPARE(top(), QStringList({"Genre: (blank) (2)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (2)"}));
+        QCOMPARE(groups.GroupPath(groups.index(0, 0)), blankPath); // its expansion is remembered under its own name
+        m_records->Post();
+        QCOMPARE(top(), QStringList({"Genre: (blank) (1)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (3)"}));
+
+        // Casablanca heads Drama; typing another genre leaves Drama's name.
+        m_records->SetRecNo(2);
+        m_records->SetFieldValue("Genre", "Western");
+        QCOMPARE(top(), QStringList({"Genre: (blank) (1)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (3)"}));
+        m_records->Cancel();
+        QCOMPARE(top(), QStringList({"Genre: (blank) (1)", "Genre: comedy (2)", "Genre: Drama (3)", "Genre: Horror (3)"}));
+    }
+
     // Random appends, edits, cancels, deletes and re-reads: after each, the
     // sorted, filtered rows of both paths and the groups match a plain
     // recomputation from the records.

@@ -626,6 +626,28 @@ private slots:
         QCOMPARE(view->model()->rowCount(), kMovies.size() - 1);
     }
 
+    // A card without a picture shows its name large in the picture's place,
+    // not a blank: the picture area above the caption line gets drawn on.
+    void cardWithoutPictureShowsAPlaceholder()
+    {
+        TCardView cards;
+        cards.SetSource(m_model.get(), m_records.get());
+        cards.SetFields("Title", "Cover");
+        cards.resize(700, 2 * cards.CardHeight() + cards.horizontalScrollBar()->sizeHint().height() + 4);
+        cards.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cards));
+        cards.LoadPicturesInSight();
+        const QImage shot = cards.viewport()->grab().toImage();
+        const QRect card = cards.CardRect(1); // not the current card: no highlight
+        const QColor background = shot.pixelColor(card.topLeft());
+        const QRect above(card.left(), card.top(), card.width(), card.height() - 2 * cards.fontMetrics().height() - 8);
+        int drawn = 0;
+        for (int y = above.top(); y <= above.bottom(); ++y)
+            for (int x = above.left(); x <= above.right(); ++x)
+                drawn += shot.pixelColor(x, y) != background;
+        QVERIFY2(drawn > above.width() * above.height() / 4, qPrintable(QString("%1 of %2 pixels drawn").arg(drawn).arg(above.width() * above.height())));
+    }
+
     void cardViewLoadsOnlyPicturesInSight()
     {
         // 60 records with pictures.

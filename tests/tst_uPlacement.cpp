@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +33,10 @@ private slots:
     void fixedSizeFormTakesOnlyPosition();
     void controlTakesOnlySize();
     void parentedDialogIsAForm();
+    void placedOnScreens_data();
+    void placedOnScreens();
+    void storedPlaceOffEveryScreenComesBack();
+    void centredOnScreen();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -152,6 +157,62 @@ void TestPlacement::parentedDialogIsAForm()
     QCOMPARE(m_config->Section(), QString("Controls\\QDialog"));
     QCOMPARE(m_config->ReadInteger("Left", -1), 70);
     QCOMPARE(m_config->ReadBool("Maximized", true), false);
+}
+
+// Where a stored client geometry ends up among the screens present now.
+void TestPlacement::placedOnScreens_data()
+{
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("placed");
+    const QRect hd(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1280, 1024);
+    QTest::newRow("on its screen") << QList<QRect>{hd} << QRect(100, 80, 800, 600) << QRect(100, 80, 800, 600);
+    QTest::newRow("partly off the right edge, title bar reachable")
+        << QList<QRect>{hd} << QRect(1920 - MinGripWidth, 80, 800, 600) << QRect(1920 - MinGripWidth, 80, 800, 600);
+    QTest::newRow("title bar reachable by one pixel too few")
+        << QList<QRect>{hd} << QRect(1920 - MinGripWidth + 1, 80, 800, 600) << QRect(1120, 80, 800, 600);
+    QTest::newRow("on a monitor since unplugged") << QList<QRect>{hd} << QRect(2500, 200, 800, 600) << QRect(1120, 200, 800, 600);
+    QTest::newRow("above the top") << QList<QRect>{hd} << QRect(100, -50, 800, 600) << QRect(100, TitleBarRoom, 800, 600);
+    QTest::newRow("below a smaller resolution, larger than it")
+        << QList<QRect>{QRect(0, 0, 1024, 768)} << QRect(1500, 900, 1900, 1000) << QRect(0, TitleBarRoom, 1024, 768 - TitleBarRoom);
+    QTest::newRow("nearest of two screens") << QList<QRect>{hd, right} << QRect(3500, 200, 800, 600) << QRect(2400, 200, 800, 600);
+    QTest::newRow("on the second screen") << QList<QRect>{hd, right} << QRect(2000, 100, 800, 600) << QRect(2000, 100, 800, 600);
+    QTest::newRow("no screens") << QList<QRect>{} << QRect(-5000, 0, 800, 600) << QRect(-5000, 0, 800, 600);
+}
+
+void TestPlacement::placedOnScreens()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, stored);
+    QFETCH(QRect, placed);
+    QCOMPARE(PlacedOnScreens(stored, screens), placed);
+}
+
+// A window closed on a monitor that is gone opens on the screen there is.
+void TestPlacement::storedPlaceOffEveryScreenComesBack()
+{
+    m_config->SetSection(kSection);
+    m_config->WriteInteger("Left", 5000);
+    m_config->WriteInteger("Top", 4000);
+    m_config->WriteInteger("Width", 400);
+    m_config->WriteInteger("Height", 300);
+    TMainForm form;
+    LoadPlacement(&form, *m_config);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(form.geometry()), qPrintable(QString("%1,%2").arg(form.x()).arg(form.y())));
+    QCOMPARE(form.size(), QSize(400, 300));
+}
+
+// A first start opens in the middle of the screen, not in its corner where
+// a window manager would put the title bar out of reach.
+void TestPlacement::centredOnScreen()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect centred = CentredOnScreen(QSize(400, 300));
+    QCOMPARE(centred.size(), QSize(400, 300));
+    QCOMPARE(centred.center(), screen.center());
+    QCOMPARE(CentredOnScreen(screen.size() * 2), screen); // shrunk to the screen
 }
 
 QTEST_MAIN(TestPlacement)

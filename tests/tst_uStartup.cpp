@@ -134,10 +134,13 @@ private slots:
         QVERIFY(!ParseStartupOptions({"tovra", "--data-dir", f.fileName()}).error.isEmpty());
     }
 
-    // One program file is one program, however its path is spelled.
+    // One program file is one program, however its path is spelled; file
+    // names are case-sensitive, so ~/Coins and ~/coins are two collections.
     void instanceKeys()
     {
-        QCOMPARE(InstanceKey("/opt/Tovra/bin/tovra"), InstanceKey("/opt/tovra/BIN/TOVRA"));
+        QVERIFY(InstanceKey("/opt/Tovra/bin/tovra") != InstanceKey("/opt/tovra/BIN/TOVRA"));
+        QVERIFY(InstanceKey("/opt/tovra/bin/tovra", "/home/me/Coins") != InstanceKey("/opt/tovra/bin/tovra", "/home/me/coins"));
+        QCOMPARE(InstanceKey("/opt/tovra/bin/tovra", "/home/me/coins/"), InstanceKey("/opt/tovra/bin/tovra", "/home/me/./coins"));
         QCOMPARE(InstanceKey("/opt/tovra/bin/../bin/tovra"), InstanceKey("/opt/tovra/bin/tovra"));
         QVERIFY(InstanceKey("/opt/tovra/bin/tovra") != InstanceKey("/home/me/tovra/tovra"));
         QVERIFY(InstanceKey("/opt/tovra/bin/tovra", "/data/a") != InstanceKey("/opt/tovra/bin/tovra"));

@@ -47,6 +47,7 @@ TDataMod::TDataMod(const TDataModOptions& options, QObject* parent) : QObject(pa
     m_programFolder = withSlash(options.programFolder.isEmpty() ? ResolveProgramFolder() : options.programFolder);
     m_tempFolder = m_programFolder + "Temp/";
     m_databasePath = m_programFolder + "collection.mdb";
+    m_templateSearched = options.templatePath.isEmpty() ? ShippedFileCandidates(QStringLiteral("empty.mdb")) : QStringList{options.templatePath};
     m_templatePath = options.templatePath.isEmpty() ? FindTemplate() : options.templatePath;
 
     prepareTempFolder();
@@ -82,23 +83,40 @@ QString TDataMod::ResolveProgramFolder(const QString& dataDir)
 {
     if (!dataDir.isEmpty())
         return withSlash(dataDir);
-    const QString exeFolder = QCoreApplication::applicationDirPath();
-    if (folderIsWritable(exeFolder))
-        return withSlash(exeFolder);
-    return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/' + ApplicationTitle);
+    return ProgramFolderFor(QCoreApplication::applicationDirPath(),
+                            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/' + ApplicationTitle);
 }
 
-QString TDataMod::FindTemplate()
+QString TDataMod::ProgramFolderFor(const QString& exeFolder, const QString& userFolder)
 {
-    const QStringList candidates = {
-        QCoreApplication::applicationDirPath() + "/empty.mdb",
-        QStringLiteral(TOVRA_DATADIR) + "/empty.mdb",
-    };
+    // Being able to write the folder is not enough: root can write /usr/bin.
+    if (QFileInfo::exists(exeFolder + "/empty.mdb") && folderIsWritable(exeFolder))
+        return withSlash(exeFolder);
+    return withSlash(userFolder);
+}
+
+QStringList TDataMod::ShippedFileCandidates(const QString& relative, const QString& exeFolder)
+{
+    const QString exe = exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : exeFolder;
+    QStringList candidates;
+    for (const QString& folder : {exe, exe + "/../share/tovra", QStringLiteral(TOVRA_DATADIR)}) {
+        const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(relative));
+        if (!candidates.contains(path))
+            candidates << path;
+    }
+    return candidates;
+}
+
+QString TDataMod::FindShippedFile(const QString& relative, const QString& exeFolder)
+{
+    const QStringList candidates = ShippedFileCandidates(relative, exeFolder);
     for (const QString& path : candidates)
         if (QFileInfo::exists(path))
             return path;
     return candidates.first();
 }
+
+QString TDataMod::FindTemplate() { return FindShippedFile(QStringLiteral("empty.mdb")); }
 
 void TDataMod::prepareTempFolder()
 {
@@ -159,6 +177,14 @@ void TDataMod::copyTemplate()
 
 void TDataMod::OpenDatabase()
 {
+    if (!QFileInfo::exists(m_databasePath) && !QFileInfo::exists(m_templatePath)) {
+        QStringList places;
+        for (const QString& path : std::as_const(m_templateSearched))
+            places << QDir::toNativeSeparators(path);
+        throw Exception(tr("The template empty.mdb is missing, so the database %1 cannot be made. "
+                           "The template was looked for as:\n%2")
+                            .arg(QDir::toNativeSeparators(m_databasePath), places.join('\n')));
+    }
     const QString shown = QDir::toNativeSeparators(m_databasePath);
     if (QFileInfo(m_databasePath).isDir())
         throw Exception(tr("%1 is a folder, not a database file. Move or rename that folder; the next start then "
@@ -448,10 +474,19 @@ QString TDataMod::VersionText()
 TWaitCursor::TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 TWaitCursor::~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 
-void TDataMod::ShellOpen(const QString& target)
+bool TDataMod::ShellOpen(const QString& target)
 {
     const TWaitCursor wait;
-    QDesktopServices::openUrl(target.contains("://") ? QUrl(target) : QUrl::fromLocalFile(target));
+    return QDesktopServices::openUrl(target.contains("://") ? QUrl(target) : QUrl::fromLocalFile(target));
+}
+
+void TDataMod::ShellOpenOrRaise(const QString& target, const QString& what, const QString& shownAs)
+{
+    // Without a desktop (no xdg-open, or nothing that handles the address)
+    // the command would otherwise do nothing at all.
+    if (!ShellOpen(target))
+        throw Exception(tr("%1 could not be opened: no web browser or file manager could be started.\n\n%2")
+                            .arg(what, shownAs.contains("://") ? shownAs : QDir::toNativeSeparators(shownAs)));
 }
 
 void TDataMod::ExtractResource(const QString& name, const QString& path)

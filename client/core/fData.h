@@ -54,10 +54,22 @@ public:
 
     static TDataMod* Instance(); // the data module alive now, or null
 
-    // The program folder: dataDir when given, else the executable's folder when
-    // it can be written (a portable install), else the per-user data folder.
+    // The program folder: dataDir when given, else ProgramFolderFor the
+    // executable's folder and the per-user data folder.
     static QString ResolveProgramFolder(const QString& dataDir = QString());
-    // The template beside the executable, else in the installed data folder.
+    // The executable's folder when the template lies beside it and the folder
+    // can be written (a build folder, an unpacked portable copy); else
+    // userFolder. An installed program (template in share/tovra) thus keeps
+    // its database in the user's own folder, also when run by root.
+    static QString ProgramFolderFor(const QString& exeFolder, const QString& userFolder);
+    // Where a file shipped with the program (relative, e.g. "empty.mdb" or
+    // "help/index.html") is looked for, in this order: beside the executable,
+    // in ../share/tovra relative to it, in the configured data folder.
+    // Duplicates are left out; exeFolder defaults to the executable's folder.
+    static QStringList ShippedFileCandidates(const QString& relative, const QString& exeFolder = QString());
+    // The first of ShippedFileCandidates that exists; the first candidate when none does.
+    static QString FindShippedFile(const QString& relative, const QString& exeFolder = QString());
+    // FindShippedFile("empty.mdb").
     static QString FindTemplate();
 
     QString ProgramFolder() const { return m_programFolder; } // with a trailing '/'
@@ -70,7 +82,9 @@ public:
     TDbConnection Conn;
     TRegConfig& Config() { return *m_config; }
 
-    // Opens Conn; raises the engine's message naming the file. A folder in the
+    // Opens Conn; raises the engine's message naming the file. When neither
+    // the database nor the template exists, raises instead that the template
+    // is missing, naming every place it was looked for. A folder in the
     // database's place, and a file that is not a collection of this program
     // (no collection types: an empty file, another program's database), are
     // refused with a message saying so; the file is left as it is.
@@ -86,8 +100,12 @@ public:
     static QString ColumnTypeForField(const QString& fieldType);
 
     // Opens a web address, folder or file with the desktop's default program.
-    // Failures are not reported.
-    void ShellOpen(const QString& target);
+    // Raises nothing; false when no program could be started for it (no
+    // xdg-open, no handler), for the caller to report.
+    bool ShellOpen(const QString& target);
+    // ShellOpen(target); raises, naming what ("The help") and shownAs (the
+    // address or file as the user knows it), when nothing opened it.
+    void ShellOpenOrRaise(const QString& target, const QString& what, const QString& shownAs);
 
     // Writes the embedded resource name into path, replacing any file there.
     static void ExtractResource(const QString& name, const QString& path);
@@ -152,6 +170,7 @@ private:
     QString m_tempFolder;
     QString m_databasePath;
     QString m_templatePath;
+    QStringList m_templateSearched; // where the template was looked for
     QStringList m_problems;
     std::unique_ptr<TRegConfig> m_config;
     std::unique_ptr<QLockFile> m_claim;

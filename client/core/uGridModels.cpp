@@ -1,5 +1,7 @@
 #include "uGridModels.h"
 
+#include "uRecordModel.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
@@ -866,11 +868,24 @@ int TGridSortFilter::ProxyRow(int sourceRow) const
 
 qint64 TGridSortFilter::GroupKey(int level, int proxyRow) const { return keyOf(level, m_rows[size_t(proxyRow)]); }
 
+bool TGridSortFilter::pendingRow(int sourceRow) const
+{
+    return fast() && m_records->state() != TDbRecordset::dsBrowse && sourceRow == m_records->RecNo();
+}
+
+// A record being typed stays in the group of its stored value until it is
+// stored (the keys are read from the stored values); the group must not take
+// the name of what is typed meanwhile.
+QVariant TGridSortFilter::groupedValue(int sourceRow, int column) const
+{
+    return pendingRow(sourceRow) ? m_records->StoredValue(sourceRow, column) : sourceValue(sourceRow, column);
+}
+
 QString TGridSortFilter::GroupValueText(int level, int proxyRow) const
 {
     const Key& key = m_keys[level];
     const int row = m_rows[size_t(proxyRow)];
-    const QVariant value = sourceValue(row, key.column);
+    const QVariant value = groupedValue(row, key.column);
     if (value.isNull())
         return QString();
     if (key.month) {
@@ -880,7 +895,8 @@ QString TGridSortFilter::GroupValueText(int level, int proxyRow) const
     }
     if (KindOf(key.column) == ColumnKind::YesNo || value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
-    const QString shown = sourceModel()->data(sourceModel()->index(row, key.column), Qt::DisplayRole).toString();
+    const QString shown = pendingRow(row) ? TRecordModel::DisplayText(value, KindOf(key.column))
+                                          : sourceModel()->data(sourceModel()->index(row, key.column), Qt::DisplayRole).toString();
     return shown.isEmpty() ? value.toString() : shown;
 }
 
@@ -889,7 +905,7 @@ QString TGridSortFilter::GroupIdentity(int level, int proxyRow) const
     const qint64 key = GroupKey(level, proxyRow);
     if (key == TColumnStore::NullKey)
         return QStringLiteral("\x01");
-    const QVariant value = sourceValue(m_rows[size_t(proxyRow)], m_keys[level].column);
+    const QVariant value = groupedValue(m_rows[size_t(proxyRow)], m_keys[level].column);
     if (value.typeId() == QMetaType::QString)
         return QLatin1Char('t') + value.toString().toCaseFolded();
     return QLatin1Char('k') + QString::number(key);

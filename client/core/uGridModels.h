@@ -21,7 +21,10 @@
 //
 // A record that is not stored yet (a new row being inserted) is always shown,
 // whatever the filter, and while the grid is not grouped it stays at the end
-// until it is stored; then it takes its place like any other.
+// until it is stored; then it takes its place like any other. While grouped,
+// a record being typed stays in the group of its stored value (a new one in
+// the blank group), and that group keeps its own name and count, until the
+// record is stored.
 //
 // Ownership: the models never own their source. Nothing here raises.
 #include "uDbEngine.h"
@@ -160,6 +163,8 @@ private:
     qint64 keyOf(int k, int sourceRow) const;
     bool lessRows(int a, int b) const;
     bool unstored(int sourceRow) const;
+    bool pendingRow(int sourceRow) const; // the record set's row with an edit pending
+    QVariant groupedValue(int sourceRow, int column) const; // as stored for a pending row
     // One criterion ready to test rows: its column's store (fast path) and,
     // for text comparisons, where its operand falls among the keys.
     struct Check {

@@ -22,7 +22,8 @@ const QByteArray ActivateAnswer = "OK\n";
 
 QString normalisedPath(const QString& path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toLower();
+    // File names are case-sensitive here: ~/Coins and ~/coins are two folders.
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString userTag()

@@ -2,7 +2,7 @@
 // Start-up of the program: the command line and the single-instance guard.
 //
 // Instances are counted per program file: two processes started from the same
-// executable (its absolute path compared ignoring case) are instances of one
+// executable (its absolute, cleaned path, case kept) are instances of one
 // program, and the second one hands over to the first and ends. A process
 // started with --data-dir works on another folder and is counted apart.
 //
@@ -45,8 +45,8 @@ bool IsCommandLineRun(const QStringList& arguments);
 QString StartupUsage();
 
 // The name of the local socket shared by the instances of one program file.
-// executablePath is made absolute and lower-cased before it is hashed; dataDir
-// joins the key only when it is given.
+// executablePath is made absolute and cleaned (its case kept) before it is
+// hashed; dataDir joins the key only when it is given.
 QString InstanceKey(const QString& executablePath, const QString& dataDir = QString());
 
 // The single-instance guard of one process.

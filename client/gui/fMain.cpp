@@ -103,11 +103,11 @@ void TMainForm::create()
 
 void TMainForm::placeAsDesigned()
 {
-    resize(DesignWidth, DesignHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().topLeft());
+    // Centred, so that a window manager has room for the title bar; a stored
+    // placement replaces this in create().
+    setGeometry(CentredOnScreen(QSize(DesignWidth, DesignHeight).expandedTo(minimumSize())));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
         setMaximumSize(screen->size().expandedTo(minimumSize()));
-    }
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -157,8 +157,8 @@ void TMainForm::createActions()
     connect(aRestore, &QAction::triggered, this, [this] { Guarded(this, [this] { RestoreCommand(); }); });
 
     connect(aHelp, &QAction::triggered, this, [this] { Guarded(this, [this] { showHelp(); }); });
-    connect(aSupport, &QAction::triggered, this, [this] { m_data.ShellOpen(WebsiteBaseAddress() + QStringLiteral("Support.aspx")); });
-    connect(aAppFolder, &QAction::triggered, this, [this] { m_data.ShellOpen(m_data.ProgramFolder()); });
+    connect(aSupport, &QAction::triggered, this, [this] { Guarded(this, [this] { showSupport(); }); });
+    connect(aAppFolder, &QAction::triggered, this, [this] { Guarded(this, [this] { showProgramFolder(); }); });
     connect(aWebView, &QAction::triggered, this, [this] { Guarded(this, [this] { viewWebsite(); }); });
     connect(aOptions, &QAction::triggered, this, &TMainForm::showOptions);
 }
@@ -386,7 +386,13 @@ void TMainForm::unmergeToolbar()
     m_merged.clear();
 }
 
-void TMainForm::setStatusText(const QString& text) { lblStatus->setText(text); }
+void TMainForm::setStatusText(const QString& text)
+{
+    lblStatus->setText(text);
+    // The menu bar sizes its corner widget only when it lays itself out; a
+    // label left at the width of its earlier text would cut the new one.
+    menuBar()->setCornerWidget(lblStatus, Qt::TopRightCorner);
+}
 
 void TMainForm::CloseCurrentView()
 {
@@ -504,17 +510,7 @@ void TMainForm::RestoreFrom(const QString& path)
 
 void TMainForm::ShowNotice(const QString& title, const QString& text) { m_notice->AddMessage(title, text); }
 
-QString TMainForm::HelpFilePath()
-{
-    const QStringList candidates = {
-        QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html"),
-        QStringLiteral(TOVRA_DATADIR) + QStringLiteral("/help/index.html"),
-    };
-    for (const QString& path : candidates)
-        if (QFileInfo::exists(path))
-            return path;
-    return candidates.first();
-}
+QString TMainForm::HelpFilePath() { return TDataMod::FindShippedFile(QStringLiteral("help/index.html")); }
 
 void TMainForm::showHelp() { ShowHelpTopic(m_data, QStringLiteral("contents")); }
 
@@ -525,7 +521,18 @@ void TMainForm::ShowHelpTopic(TDataMod& data, const QString& topic)
         throw Exception(tr("The help file %1 cannot be found.").arg(QDir::toNativeSeparators(path)));
     QUrl url = QUrl::fromLocalFile(path);
     url.setFragment(topic);
-    data.ShellOpen(url.toString());
+    data.ShellOpenOrRaise(url.toString(), tr("The help"), path);
+}
+
+void TMainForm::showSupport()
+{
+    const QString page = WebsiteBaseAddress() + QStringLiteral("Support.aspx");
+    m_data.ShellOpenOrRaise(page, tr("The support page"), page);
+}
+
+void TMainForm::showProgramFolder()
+{
+    m_data.ShellOpenOrRaise(m_data.ProgramFolder(), tr("The program folder"), m_data.ProgramFolder());
 }
 
 void TMainForm::showOptions()
@@ -556,7 +563,8 @@ void TMainForm::viewWebsite()
 {
     m_data.Config().BackToRoot();
     const QString user = m_data.Config().ReadString(QStringLiteral("UserName"), QString());
-    m_data.ShellOpen(WebsiteBaseAddress() + QStringLiteral("Profile.aspx?user=") + UrlEncode(user));
+    const QString page = WebsiteBaseAddress() + QStringLiteral("Profile.aspx?user=") + UrlEncode(user);
+    m_data.ShellOpenOrRaise(page, tr("The website"), page);
 }
 
 void TMainForm::BringToFront()

@@ -90,8 +90,8 @@ public:
     // Brings the window to the front, restoring it when minimised.
     void BringToFront();
 
-    // The help file: help/index.html beside the program, else in the
-    // installed data folder.
+    // The help file help/index.html, looked for where the template is
+    // (TDataMod::FindShippedFile).
     static QString HelpFilePath();
     // Opens the help file at topic (an anchor); raises when the file is missing.
     static void ShowHelpTopic(TDataMod& data, const QString& topic);
@@ -131,6 +131,8 @@ private:
     void present(TModuleFrame* view);
     void setStatusText(const QString& text);
     void showHelp();
+    void showSupport();
+    void showProgramFolder();
     void showOptions();
     void viewWebsite();
     void showFieldEditor(const QString& id);

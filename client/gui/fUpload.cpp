@@ -168,7 +168,11 @@ void TUploadForm::loadSettings()
         chkModule->AddItem(id, settings.Ticks(id));
 }
 
-void TUploadForm::lnkRegClick() { m_dataMod.ShellOpen(WebsiteBaseAddress() + QStringLiteral("Register.aspx")); }
+void TUploadForm::lnkRegClick()
+{
+    const QString page = WebsiteBaseAddress() + QStringLiteral("Register.aspx");
+    Guarded(this, [this, &page] { m_dataMod.ShellOpenOrRaise(page, tr("The sign-up page"), page); });
+}
 
 void TUploadForm::OKClick() { Guarded(this, [this] { upload(); }); }
 

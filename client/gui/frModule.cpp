@@ -163,6 +163,8 @@ void TModuleFrame::createWidgets()
     Grid->addWidget(RecIV);
     connect(RecTV, &TGridView::errorOccurred, this, &TModuleFrame::showGridError);
     connect(RecIV, &TCardView::errorOccurred, this, &TModuleFrame::showGridError);
+    // A filter that matches nothing leaves the editor without a record.
+    connect(RecTV, &TGridView::filterFocused, this, [this](int row) { FieldPanel->SetNoRecordShown(row < 0); });
 
     // Ungroup is the grid's context-menu item; its shortcut acts wherever the
     // focus is in the shown view, as the view's other shortcuts do.
@@ -175,9 +177,36 @@ void TModuleFrame::createWidgets()
     FieldPanel->SetDataSet(RecData);
     m_dock = std::make_unique<TEditorDock>(Splitter1, Grid, FieldPanel);
 
+    createDesktopKeys();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Splitter1);
+}
+
+void TModuleFrame::createDesktopKeys()
+{
+    // Keys every desktop list and form knows, beside the commands' own
+    // shortcuts: Escape in the editor undoes the pending edit, Delete in the
+    // grid deletes (with its question). Each acts only where the focus is.
+    aEditorEscape = new QAction(this);
+    aEditorEscape->setShortcut(QKeySequence(Qt::Key_Escape));
+    aEditorEscape->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    FieldPanel->addAction(aEditorEscape);
+    connect(aEditorEscape, &QAction::triggered, this, [this] { triggerIfEnabled(aRecUndo); });
+
+    aGridDeleteKey = new QAction(this);
+    aGridDeleteKey->setShortcut(QKeySequence(Qt::Key_Delete));
+    aGridDeleteKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    RecTV->addAction(aGridDeleteKey);
+    RecIV->addAction(aGridDeleteKey);
+    connect(aGridDeleteKey, &QAction::triggered, this, [this] { triggerIfEnabled(aRecDelete); });
+}
+
+void TModuleFrame::triggerIfEnabled(QAction* command)
+{
+    if (command->isEnabled())
+        command->trigger();
 }
 
 void TModuleFrame::createToolbar()
@@ -680,7 +709,7 @@ void TModuleFrame::Print()
         const TWaitCursor wait;
         return WriteReport(m_data.Conn, statement, m_data.TempFolder(), exportDocument(), RecTV->ExportColumns());
     }();
-    m_data.ShellOpen(html);
+    m_data.ShellOpenOrRaise(html, tr("The report"), html);
 }
 
 void TModuleFrame::showFieldEditor()

@@ -164,6 +164,8 @@ public:
     QAction* aAlignRight = nullptr;
     QAction* aAlignBottom = nullptr;
     QAction* aGridUngroup = nullptr; // RecTV's own Ungroup, the single item of its GridMenu
+    QAction* aEditorEscape = nullptr;  // Escape in FieldPanel: Undo
+    QAction* aGridDeleteKey = nullptr; // Delete in RecTV or RecIV: Delete
 
 signals:
     // The status item's text changed ("Movies: 12").
@@ -180,6 +182,8 @@ private:
     void createActions();
     void createToolbar();
     void createWidgets();
+    void createDesktopKeys();
+    void triggerIfEnabled(QAction* command);
     QAction* makeAction(const QString& caption, const QString& hint, const QString& iconName, int fallbackIcon,
                         const QKeySequence& shortcut = QKeySequence());
     void readModuleRow();

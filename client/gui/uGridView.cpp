@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -1195,8 +1196,11 @@ void TGridView::SetFilterActive(bool on)
     m_view->relayout();
     m_filterRow->reposition();
     m_filterBox->setVisible(on);
+    const bool filtering = m_rows->Filtering();
     m_rows->SetFilterActive(on);
     updateFilterBox();
+    if (m_rows->Filtering() != filtering)
+        focusAfterFilterChange(on);
 }
 
 void TGridView::SetFilterText(const QString& field, const QString& text)
@@ -1209,6 +1213,7 @@ void TGridView::SetFilterText(const QString& field, const QString& text)
         editor->setText(text);
     m_rows->SetFilterText(m_columns[i].modelColumn, text);
     updateFilterBox();
+    focusAfterFilterChange(true);
 }
 
 QString TGridView::FilterText(const QString& field) const
@@ -1258,6 +1263,30 @@ void TGridView::focusFirstRow()
     if (m_groupModel->rowCount() == 0)
         return;
     focusIndex(m_groupModel->index(0, focusColumn()));
+}
+
+// The first record down the rows, inside the first groups; opening its
+// groups is SetCurrentSourceRow's part.
+void TGridView::focusFirstMatch()
+{
+    QModelIndex first = m_groupModel->index(0, 0);
+    while (first.isValid() && m_groupModel->IsGroup(first))
+        first = m_groupModel->index(0, 0, first);
+    SetCurrentSourceRow(m_groupModel->SourceRow(first));
+}
+
+// The record to go on with after the filter changed, handed on as if the
+// user had focused it; filterFocused tells the view when there is none.
+void TGridView::focusAfterFilterChange(bool firstMatch)
+{
+    if (firstMatch)
+        focusFirstMatch();
+    else if (CurrentSourceRow() < 0)
+        SetCurrentSourceRow(m_records ? m_records->RecNo() : m_lastEmitted);
+    const int row = CurrentSourceRow();
+    if (row >= 0)
+        emit currentSourceRowChanged(row);
+    emit filterFocused(row);
 }
 
 void TGridView::SetCurrentSourceRow(int sourceRow)
@@ -1637,6 +1666,8 @@ void TCardView::paintEvent(QPaintEvent*)
                     const QRect target(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2,
                                        size.width(), size.height());
                     painter.drawPixmap(target, *pixmap);
+                } else {
+                    paintPlaceholder(painter, area, row);
                 }
             } else {
                 missing = true;
@@ -1659,6 +1690,43 @@ void TCardView::paintEvent(QPaintEvent*)
     }
     if (missing && !m_loader->isActive())
         m_loader->start();
+}
+
+// A card without a picture shows its name set large on a plain panel, so
+// that a view of such cards still reads like a shelf rather than blanks.
+void TCardView::paintPlaceholder(QPainter& painter, const QRect& area, int row) const
+{
+    // Shaped like a cover, so that it lines up with the pictures beside it.
+    const QRect space = area.adjusted(8, 8, -9, -9);
+    QRect panel(0, 0, std::min(space.width(), space.height() * PlaceholderWidth / PlaceholderHeight), space.height());
+    panel.moveCenter(space.center());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.setBrush(palette().brush(QPalette::AlternateBase));
+    painter.drawRoundedRect(panel, 6, 6);
+
+    const QString name = m_nameColumn >= 0 ? m_source->data(m_source->index(row, m_nameColumn), Qt::DisplayRole).toString() : QString();
+    const QString text = name.isEmpty() ? tr("No picture") : name;
+    const QRect textArea = panel.adjusted(4, 4, -4, -4);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    // As large as fits, between PlaceholderScale and PlaceholderMinScale times
+    // the view's own size; a word still longer is cut at the panel.
+    QFont large = font();
+    large.setBold(true);
+    const double base = large.pointSizeF() > 0 ? large.pointSizeF() : QFontInfo(large).pointSizeF();
+    const double smallest = base * PlaceholderMinScale;
+    double size = base * PlaceholderScale;
+    large.setPointSizeF(size);
+    while (size > smallest && !textArea.contains(QFontMetrics(large).boundingRect(textArea, flags, text))) {
+        size = std::max(smallest, size - 0.5);
+        large.setPointSizeF(size);
+    }
+    painter.setFont(large);
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.setClipRect(textArea);
+    painter.drawText(textArea, flags, text);
+    painter.restore();
 }
 
 void TCardView::setCurrent(int row, bool byUser)

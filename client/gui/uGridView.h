@@ -44,6 +44,7 @@ class QLineEdit;
 class QMenu;
 class QTimer;
 class QToolButton;
+class QPainter;
 class QTreeView;
 class TGridTree;
 class TGridHeader;
@@ -154,9 +155,13 @@ public:
     // --- Filter (the Filter command) ---
     // On: the filter row and the filter box show and the criteria typed apply;
     // off: both hide and nothing filters, the criteria are kept.
+    // Turning it on focuses the first match as SetFilterText does; turning it
+    // off keeps the focused record (or focuses the current one again).
     void SetFilterActive(bool on);
     bool FilterActive() const { return m_filterActive; }
-    // A filter-row cell's text, as if typed (see TGridCriterion).
+    // A filter-row cell's text, as if typed (see TGridCriterion). Afterwards
+    // the first record shown is focused, its groups opened, as on opening;
+    // with no match nothing is focused. Either way filterFocused tells.
     void SetFilterText(const QString& field, const QString& text);
     QString FilterText(const QString& field) const;
     QString FilterBoxText() const;
@@ -189,6 +194,9 @@ public:
 
 signals:
     void currentSourceRowChanged(int sourceRow); // the user focused another record
+    // After a filter change: the record now focused, -1 when the filter
+    // shows none (the record editor then shows no record).
+    void filterFocused(int sourceRow);
     void errorOccurred(const QString& message);
 
 protected:
@@ -224,6 +232,8 @@ private:
     void afterModelChange();
     void restoreExpanded();
     void focusFirstRow();
+    void focusFirstMatch();
+    void focusAfterFilterChange(bool firstMatch);
     void focusIndex(const QModelIndex& index);
     void headerClicked(int logical);
     bool headerDrag(QEvent* event);
@@ -263,7 +273,8 @@ private:
 
 // The card view. Cards are CardWidth wide with no gap, as many to a column as
 // fit the height, columns scrolling sideways. A card shows the picture (the
-// JPEG scaled to fit, keeping its proportions) over one line of name.
+// JPEG scaled to fit, keeping its proportions; a card without one shows its
+// name set large in its place) over one line of name.
 // Pictures of cards in sight are read and scaled in small time slices after
 // painting, so scrolling never waits for them; scaled pictures are kept in a
 // cache by record id (ThumbnailCache), and a stored change of a record drops
@@ -316,6 +327,11 @@ protected:
 
 private:
     QRect pictureRect(const QRect& card) const;
+    void paintPlaceholder(QPainter& painter, const QRect& area, int row) const;
+    static constexpr double PlaceholderScale = 1.8;    // the name on a card without picture, at most,
+    static constexpr double PlaceholderMinScale = 0.8; // and at least, times the view's font size
+    static constexpr int PlaceholderWidth = 5;      // its panel's proportions, those of
+    static constexpr int PlaceholderHeight = 7;     // a typical cover
     void updateScrollBars();
     void setCurrent(int row, bool byUser);
     void ensureVisible(int row);

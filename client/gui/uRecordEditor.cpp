@@ -329,7 +329,7 @@ void TRecordEditor::SetDataSet(TDbRecordset* data)
     m_data = data;
     if (m_data) {
         connect(m_data, &TDbRecordset::reset, this, &TRecordEditor::dataReset);
-        connect(m_data, &TDbRecordset::currentChanged, this, &TRecordEditor::RefreshValues);
+        connect(m_data, &TDbRecordset::currentChanged, this, &TRecordEditor::dataMoved);
         connect(m_data, &TDbRecordset::rowChanged, this, &TRecordEditor::dataRowChanged);
         connect(m_data, &TDbRecordset::stateChanged, this, &TRecordEditor::updateEnabled);
         connect(m_data, &QObject::destroyed, this, &TRecordEditor::dataReset); // m_data is null by then
@@ -337,8 +337,23 @@ void TRecordEditor::SetDataSet(TDbRecordset* data)
     dataReset();
 }
 
+void TRecordEditor::SetNoRecordShown(bool none)
+{
+    if (none == m_noRecord)
+        return;
+    m_noRecord = none;
+    RefreshValues();
+}
+
+void TRecordEditor::dataMoved()
+{
+    m_noRecord = false;
+    RefreshValues();
+}
+
 void TRecordEditor::dataReset()
 {
+    m_noRecord = false;
     const bool open = m_data && m_data->Active();
     for (int i = 0; i < m_fields.size(); ++i) {
         Binding& b = m_bindings[i];
@@ -360,7 +375,7 @@ void TRecordEditor::dataRowChanged(int row)
 void TRecordEditor::RefreshValues()
 {
     QScopedValueRollback<bool> guard(m_refreshing, true);
-    const int row = m_data && m_data->Active() ? m_data->RecNo() : -1;
+    const int row = m_data && m_data->Active() && !m_noRecord ? m_data->RecNo() : -1;
     try {
         for (int i = 0; i < m_fields.size(); ++i) {
             const Binding& b = m_bindings[i];
@@ -374,7 +389,7 @@ void TRecordEditor::RefreshValues()
 
 void TRecordEditor::updateEnabled()
 {
-    const bool editable = m_data && m_data->Active() && m_data->Updatable() && m_data->RecNo() >= 0;
+    const bool editable = m_data && m_data->Active() && m_data->Updatable() && m_data->RecNo() >= 0 && !m_noRecord;
     for (const Binding& b : m_bindings)
         b.control->Widget()->setEnabled(editable && b.column >= 0);
     if (m_focusPending && m_firstEditor && m_firstEditor->isEnabled())

@@ -112,6 +112,12 @@ public:
     void ArrangeEditor();
     // Shows the data set's current record again.
     void RefreshValues();
+    // While none is true the controls show no record (empty, disabled),
+    // whatever the data set's current record: the grid shows none (a filter
+    // that matches nothing). Ends by itself when the data set moves to
+    // another record or is read again.
+    void SetNoRecordShown(bool none);
+    bool NoRecordShown() const { return m_noRecord; }
 
     QSize sizeHint() const override;
 
@@ -144,6 +150,7 @@ private:
     int registerControl(QWidget* widget, TLayoutRole role, int editor = -1);
     void dataReset();
     void dataRowChanged(int row);
+    void dataMoved();
     void updateEnabled();
     void controlEdited(int index);
     void reportError(const QString& message);
@@ -163,6 +170,7 @@ private:
     bool m_refreshing = false; // values going into the controls
     bool m_writing = false;    // a control's value going into the data set
     bool m_focusPending = false;
+    bool m_noRecord = false;   // SetNoRecordShown
 };
 
 // Keeps the record editor beside the grid in a splitter: at the right or at the
