@@ -320,6 +320,7 @@ void TMainForm::ShowCollection(const QString& id)
                 if (view == m_current)
                     setStatusText(text);
             });
+            connect(view, &TModuleFrame::noticeRequested, this, &TMainForm::ShowNotice);
             m_current = view;
             view->LoadModule(id);
             m_views << view;
@@ -521,7 +522,9 @@ void TMainForm::showHelp()
 void TMainForm::showOptions()
 {
     TOptionsForm dialog(this);
+    dialog.SetCatalogue(TCatalogueSettings::Load(m_data.Config()));
     dialog.exec();
+    Guarded(this, [&] { dialog.Catalogue().Save(m_data.Config()); });
 }
 
 void TMainForm::viewWebsite()
