@@ -323,6 +323,7 @@ void TMainForm::ShowCollection(const QString& id)
             connect(view, &TModuleFrame::fieldEditorRequested, this,
                     [this](const QString& moduleId) { Guarded(this, [this, moduleId] { showFieldEditor(moduleId); }); },
                     Qt::QueuedConnection);
+            connect(view, &TModuleFrame::noticeRequested, this, &TMainForm::ShowNotice);
             m_current = view;
             view->LoadModule(id);
             m_views << view;
@@ -538,7 +539,9 @@ void TMainForm::showProgramFolder()
 void TMainForm::showOptions()
 {
     TOptionsForm dialog(this);
+    dialog.SetCatalogue(TCatalogueSettings::Load(m_data.Config()));
     dialog.exec();
+    Guarded(this, [&] { dialog.Catalogue().Save(m_data.Config()); });
 }
 
 void TMainForm::UploadCommand()

@@ -1,11 +1,17 @@
 #pragma once
 // TOptionsForm: the options dialog of the main window's "Options..." command.
-// A fixed-size dialog, centred on its owner, with the page "General" and its
-// two check boxes. Nothing in it is read or stored yet, so it has no buttons;
-// closing it is all there is to do. Created for one use by its caller.
+// A fixed-size dialog, centred on its owner, with two pages: "General" and
+// its two check boxes (nothing of them is stored yet), and "Catalogue",
+// where the user picks the source for books and the product catalogue's
+// hosts. It has no buttons: the caller reads the catalogue choices with
+// Catalogue() when the dialog closes. Created for one use by its caller.
+#include "uCatalogueFill.h"
+
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QTabWidget;
 
 class TOptionsForm : public QDialog {
@@ -13,7 +19,17 @@ class TOptionsForm : public QDialog {
 public:
     explicit TOptionsForm(QWidget* owner);
 
+    // The page "Catalogue" shows settings / returns what it shows.
+    void SetCatalogue(const TCatalogueSettings& settings);
+    TCatalogueSettings Catalogue() const;
+
     QTabWidget* Pager = nullptr;
     QCheckBox* chkTabbedEditor = nullptr;
     QCheckBox* chkWheelScrolls = nullptr;
+    QComboBox* cbxBookSource = nullptr;     // Open Library, product catalogue
+    QLineEdit* txtCatalogueHost = nullptr;  // empty: the program's host
+    QLineEdit* txtCatalogueHostCA = nullptr;
+
+private:
+    QWidget* createCataloguePage();
 };

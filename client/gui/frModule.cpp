@@ -1,6 +1,10 @@
 #include "frModule.h"
 
+#include "fBarcode.h"
 #include "fData.h"
+#include "fMain.h"
+#include "fWebSearch.h"
+#include "uCatalogueFill.h"
 #include "uIcons.h"
 #include "uMessages.h"
 
@@ -18,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -143,8 +148,10 @@ void TModuleFrame::createActions()
     connect(aPrint, &QAction::triggered, this, [this] { runCommand([this] { Print(); }); });
     connect(aAlignRight, &QAction::triggered, this, [this] { SetEditorAlign(TEditorAlign::Right); });
     connect(aAlignBottom, &QAction::triggered, this, [this] { SetEditorAlign(TEditorAlign::Bottom); });
-    // Fill, Barcode, Print and Export are connected by the units that carry
-    // them out; Ungroup is the grid's own.
+    connect(aRecFill, &QAction::triggered, this, [this] { runCommand([this] { RecFill(); }); });
+    connect(aBarcode, &QAction::triggered, this, [this] { runCommand([this] { showBarcodeForm(); }); });
+    // Print and Export are connected by the units that carry them out;
+    // Ungroup is the grid's own.
 }
 
 void TModuleFrame::createWidgets()
@@ -716,6 +723,58 @@ void TModuleFrame::showFieldEditor()
 {
     RecSave();
     emit fieldEditorRequested(ModuleId);
+}
+
+// --- catalogue lookup ---------------------------------------------------------------------
+
+void TModuleFrame::RecFill()
+{
+    RecSave();
+    TNameValues criteria = RecordCriteria(ModuleId, *RecData);
+    // The picker below keeps pointers into the search: it goes first.
+    const std::unique_ptr<TWebSearch> search = CreateWebSearch(ModuleId, TCatalogueSettings::Load(m_data.Config()));
+    {
+        TWaitCursor wait;
+        search->Search(criteria);
+    }
+    if (search->Matches().empty())
+        return;
+    TWebSearchForm picker([this](const QString& address) { m_data.ShellOpen(address); }, this);
+    picker.ShowMatches(*search);
+    if (picker.exec() != QDialog::Accepted || !picker.SelectedMatch())
+        return;
+    RecData->Edit();
+    reportFilled(FillFromMatch(*RecData, {ModuleId, NameField, ImageField, BarcodeField}, *picker.SelectedMatch()));
+}
+
+bool TModuleFrame::ScanBarcode(const QString& code)
+{
+    const TFillTarget target{ModuleId, NameField, ImageField, BarcodeField};
+    const std::unique_ptr<TWebSearch> search = CreateWebSearch(ModuleId, TCatalogueSettings::Load(m_data.Config()));
+    QString report;
+    bool added = false;
+    {
+        TWaitCursor wait;
+        added = ScanCode(*RecData, target, *search, code, &report);
+    }
+    reportFilled(report);
+    return added;
+}
+
+void TModuleFrame::reportFilled(const QString& report)
+{
+    if (!report.isEmpty())
+        emit noticeRequested(tr("Filled:"), report);
+}
+
+void TModuleFrame::showBarcodeForm()
+{
+    TBarcodeForm form(*this, [this] {
+        QUrl help = QUrl::fromLocalFile(TMainForm::HelpFilePath());
+        help.setFragment(QStringLiteral("tools"));
+        m_data.ShellOpen(help.toString());
+    }, this);
+    form.exec();
 }
 
 // --- keyboard ---------------------------------------------------------------------------

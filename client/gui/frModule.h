@@ -118,6 +118,17 @@ public:
     TEditorAlign EditorAlign() const;
     int EditorSize() const; // the panel's width at the right, height at the bottom
 
+    // Fill: stores a pending edit, searches the catalogue with the record's
+    // text columns and, when the user picks a match, puts the record into
+    // editing and fills its empty columns (and the name field) from it. The
+    // record stays in editing. Raises the search's messages.
+    void RecFill();
+    // The barcode scanner's lookup: appends a record filled from the first
+    // match of code (left inserting); false when nothing was found, and then
+    // nothing was added. Raises "No barcode field available." and the
+    // search's messages.
+    bool ScanBarcode(const QString& code);
+
     // How the Import command handles a chosen file.
     enum class TImportRoute { Delimited, Database };
     // The route for a file by its extension (compared in lower case); raises
@@ -174,6 +185,8 @@ signals:
     // this view, runs the field editor: a save destroys this view, so the
     // request must be delivered queued, after the command has returned.
     void fieldEditorRequested(const QString& moduleId);
+    // A fill wrote values into the record: the main window's notice shows them.
+    void noticeRequested(const QString& title, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -206,6 +219,8 @@ private:
     void chooseImportFile();
     void chooseExportFile();
     TExportDocument exportDocument() const;
+    void showBarcodeForm();
+    void reportFilled(const QString& report);
 
     TDataMod& m_data;
     std::unique_ptr<TEditorDock> m_dock;        // keeps the editor beside the grid
