@@ -3,6 +3,7 @@
 #include "fData.h"
 #include "fMain.h"
 #include "uBackupCommand.h"
+#include "uBenchProbe.h"
 #include "uIcons.h"
 #include "uJobCommands.h"
 #include "uStartup.h"
@@ -13,6 +14,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 QStringList rawArguments(int argc, char** argv)
@@ -76,6 +78,9 @@ int main(int argc, char** argv)
     TDataMod data(dataOptions);
     data.ClaimDatabase(); // backup and restore from the command line now leave it alone
     TMainForm form(data);
+    std::unique_ptr<TBenchProbe> benchProbe;
+    if (options.benchExitWhenReady)
+        benchProbe = std::make_unique<TBenchProbe>(form);
     QObject::connect(&instance, &TSingleInstance::activationRequested, &form, &TMainForm::BringToFront);
     // Log-out, SIGTERM and SIGINT close the window as the user would: the
     // pending edit is stored, every view writes its layout, "LastModule" and

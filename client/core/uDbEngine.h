@@ -165,6 +165,8 @@ public:
     void Close();
     void Requery(); // reads the rows again, keeping the current record when it still exists
     bool Active() const { return m_state != dsInactive; }
+    // Rows are still being read in the background; RecordCount grows.
+    bool Loading() const { return m_loading; }
     State state() const { return m_state; }
     QString Sql() const { return m_sql; }
     QString BaseTable() const { return m_table; }
@@ -268,6 +270,7 @@ private:
     QVector<QVariant> m_pending; // changed values of the row being edited or inserted
     QVector<bool> m_changed;     // which columns of the pending row changed
     bool m_modified = false;
+    bool m_loading = false;
 };
 
 // Holds an engine transaction open for a scope: rolled back unless committed.
