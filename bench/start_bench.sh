@@ -50,6 +50,8 @@ drop_cache() {
 # One start of the program; its key=value lines go to $2.
 start_once() {
   local t0
+  # Every start opens the template's layout: nothing sorted or grouped.
+  sqlite3 "$1/collection.mdb" "UPDATE schema SET s_grid_sort = NULL, s_grid_group = -1 WHERE s_module = 'Movie'"
   t0=$(date +%s%N)
   TOVRA_BENCH_T0_NS=$t0 "$PROGRAM" --data-dir "$1" --bench-exit-when-ready > "$2" 2>/dev/null
 }

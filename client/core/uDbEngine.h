@@ -12,6 +12,7 @@
 #include "uJetSql.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -149,6 +150,16 @@ private:
 // columns of such queries are fetched from the file only when asked for, so a
 // large collection costs little memory.
 //
+// Reading late (SetReadColumns): a "SELECT *" over one table may read only
+// some columns at opening. The others are read late, and nothing a caller
+// sees changes: a record's late values are fetched when one is asked for
+// (with those of the rows next to it, so that a pass over the rows costs one
+// query per block of rows), and a whole column is read the first time its
+// Store is asked for (sorting, grouping, filtering) or LoadColumn is called
+// (a column shown in a grid). A store writes only the columns that changed,
+// so late columns keep their values. A re-read reads every column loaded so
+// far.
+//
 // Moving to another row first stores a pending change that changed something
 // and drops one that changed nothing (a new row whose only values are those
 // OnNewRecord gave it counts as unchanged). A store the database
@@ -201,10 +212,28 @@ public:
     // stored. Store is null for a column out of range; it lives until the
     // recordset is opened again, re-read or closed (aboutToReset). The others
     // take rows and columns in range.
-    const TColumnStore* Store(int col) const { return col >= 0 && col < int(m_store.size()) ? &m_store[size_t(col)] : nullptr; }
-    int Compare(int rowA, int rowB, int col) const { return m_store[size_t(col)].compare(rowA, rowB); }
-    qint64 MonthKey(int row, int col) const { return m_store[size_t(col)].monthKey(row); }
-    bool Contains(int row, int col, const QByteArray& foldedNeedle) const { return m_store[size_t(col)].containsFolded(row, foldedNeedle); }
+    // A column read late is read first (see Reading late; a database error
+    // then leaves it reading as null here, while Value still fetches it).
+    const TColumnStore* Store(int col) const
+    {
+        if (col < 0 || col >= int(m_store.size()))
+            return nullptr;
+        if (!m_loaded[size_t(col)])
+            loadForStore(col);
+        return &m_store[size_t(col)];
+    }
+    int Compare(int rowA, int rowB, int col) const { return Store(col)->compare(rowA, rowB); }
+    qint64 MonthKey(int row, int col) const { return Store(col)->monthKey(row); }
+    bool Contains(int row, int col, const QByteArray& foldedNeedle) const { return Store(col)->containsFolded(row, foldedNeedle); }
+
+    // Reading late. Before Open: the fields to read at opening, by name
+    // (ignoring case; names the table lacks are ignored). Empty, the
+    // default: every column.
+    void SetReadColumns(const QStringList& fields);
+    QStringList ReadColumns() const { return m_readColumns; }
+    bool ColumnLoaded(int col) const { return col >= 0 && col < int(m_loaded.size()) && m_loaded[size_t(col)]; }
+    // Reads a late column for every stored row. Raises the engine's message.
+    void LoadColumn(int col);
 
     // The current record.
     QVariant FieldValue(const QString& name) const;
@@ -249,6 +278,11 @@ private:
     void appendRowFrom(TDbStatement& st);
     void refreshRow(int row, qint64 rowid);
     QVariant fetchPicture(qint64 rowid, int col) const;
+    QString readExpression(int col) const;
+    const QVariant& lateValue(int row, int col) const;
+    void fetchLateBlock(int row) const;
+    void loadForStore(int col) const;
+    void forgetLateValues() const { m_late.clear(); }
     void storePending();
     qint64 insertPending();
     void updatePending();
@@ -261,8 +295,14 @@ private:
     QString m_sql;
     QString m_table;          // base table of an updatable query
     QString m_selectList;     // the select list used to read rows back
+    bool m_allColumns = false; // "SELECT *": the columns were spelled out from the table
     QVector<TDbColumn> m_columns;
-    std::vector<TColumnStore> m_store; // one per column
+    std::vector<TColumnStore> m_store; // one per column; empty while a column is read late
+    std::vector<char> m_loaded;        // per column: its store holds every row
+    QStringList m_readColumns;         // read at opening; empty: all
+    // Late values of a block of rows next to the one last asked for: by row
+    // id, the values of every late column (pictures as their size).
+    mutable QHash<qint64, QVector<QVariant>> m_late;
     std::vector<qint64> m_rowids;      // -1 for a row not stored yet
     int m_current = -1;
     bool m_eof = true;

@@ -83,6 +83,15 @@ void TDbRecordset::setState(State s)
     emit stateChanged(s);
 }
 
+void TDbRecordset::SetReadColumns(const QStringList& fields) { m_readColumns = fields; }
+
+// The select-list entry that reads a column: pictures only as their size.
+QString TDbRecordset::readExpression(int col) const
+{
+    const QString name = QuoteIdentifier(m_columns[col].name);
+    return m_columns[col].type.kind == ColumnKind::LongBinary ? QStringLiteral("length(%1)").arg(name) : name;
+}
+
 void TDbRecordset::Open(const QString& jetSql)
 {
     Close();
@@ -91,45 +100,57 @@ void TDbRecordset::Open(const QString& jetSql)
     QString readSql = sql;
     m_table.clear();
     m_selectList.clear();
+    m_allColumns = false;
     QVector<TDbColumn> tableColumns;
-    QVector<bool> lazy;
+    std::vector<char> loaded;
     if (parseSingleTableSelect(sql, &parsed) && isPlainTable(m_conn, parsed.table)) {
         m_table = parsed.table;
         QString list = parsed.list;
         if (list == "*") {
-            // Spell the columns out so that pictures are measured, not read.
+            // Spell the columns out so that pictures are measured, not read,
+            // and columns read late are left out.
             tableColumns = m_conn.Columns(m_table);
             QStringList parts;
             for (const TDbColumn& c : tableColumns) {
+                const bool read = m_readColumns.isEmpty() || m_readColumns.contains(c.name, Qt::CaseInsensitive);
+                loaded.push_back(read ? 1 : 0);
+                if (!read)
+                    continue;
                 const bool isPicture = c.type.kind == ColumnKind::LongBinary;
                 parts << (isPicture ? QStringLiteral("length(%1)").arg(QuoteIdentifier(c.name)) : QuoteIdentifier(c.name));
-                lazy << isPicture;
             }
-            list = parts.join(QLatin1String(", "));
+            list = parts.isEmpty() ? QStringLiteral("NULL") : parts.join(QLatin1String(", "));
+            m_allColumns = true;
         }
         m_selectList = list;
         readSql = QStringLiteral("SELECT _ROWID_, %1 FROM %2%3").arg(list, QuoteIdentifier(m_table), parsed.rest);
     }
     m_sql = jetSql;
+    forgetLateValues();
     emit aboutToReset();
     try {
         TDbStatement st(m_conn, readSql);
         const int first = m_table.isEmpty() ? 0 : 1;
         m_columns.clear();
         m_store.clear();
-        for (int i = first; i < st.ColumnCount(); ++i) {
-            const int k = i - first;
-            if (k < tableColumns.size())
-                m_columns.push_back(tableColumns[k]);
-            else
+        m_loaded.clear();
+        if (!tableColumns.isEmpty()) {
+            m_columns = tableColumns;
+            m_loaded = loaded;
+        } else {
+            for (int i = first; i < st.ColumnCount(); ++i)
                 m_columns.push_back({st.ColumnName(i), ColumnTypeFromDeclared(st.ColumnDeclaredType(i))});
-            m_store.emplace_back(m_columns.back().type.kind, k < lazy.size() && lazy[k]);
+            m_loaded.assign(size_t(m_columns.size()), 1);
         }
+        const bool spelled = !tableColumns.isEmpty();
+        for (int k = 0; k < m_columns.size(); ++k)
+            m_store.emplace_back(m_columns[k].type.kind, spelled && m_columns[k].type.kind == ColumnKind::LongBinary);
         while (st.Step())
             appendRowFrom(st);
     } catch (...) {
         m_rowids.clear();
         m_store.clear();
+        m_loaded.clear();
         m_columns.clear();
         m_table.clear();
         emit reset();
@@ -147,8 +168,10 @@ void TDbRecordset::appendRowFrom(TDbStatement& st)
 {
     const int first = m_table.isEmpty() ? 0 : 1;
     m_rowids.push_back(first ? sqlite3_column_int64(st.Raw(), 0) : -1);
+    int i = first;
     for (size_t k = 0; k < m_store.size(); ++k)
-        m_store[k].appendFrom(st.Raw(), int(k) + first);
+        if (m_loaded[k])
+            m_store[k].appendFrom(st.Raw(), i++);
 }
 
 void TDbRecordset::Close()
@@ -160,6 +183,8 @@ void TDbRecordset::Close()
     m_rowids.shrink_to_fit();
     m_store.clear();
     m_store.shrink_to_fit();
+    m_loaded.clear();
+    forgetLateValues();
     m_columns.clear();
     m_current = -1;
     m_eof = true;
@@ -227,10 +252,66 @@ QVariant TDbRecordset::fetchPicture(qint64 rowid, int col) const
     return st.Step() ? st.ColumnValue(0, ColumnKind::LongBinary) : QVariant();
 }
 
+// Rows whose late values one query fetches: enough for a screenful of
+// cards or a pass over the rows, few enough for a jump to one record.
+constexpr int LateBlockRows = 32;
+
+void TDbRecordset::fetchLateBlock(int row) const
+{
+    QStringList list;
+    QVector<int> cols;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_loaded[size_t(c)] != 1) {
+            list << readExpression(c);
+            cols << c;
+        }
+    const int first = row - row % LateBlockRows;
+    const int last = std::min(RecordCount(), first + LateBlockRows);
+    QStringList marks;
+    for (int r = first; r < last; ++r)
+        marks << QStringLiteral("?");
+    forgetLateValues();
+    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 WHERE _ROWID_ IN (%3)")
+                                .arg(list.join(QLatin1String(", ")), QuoteIdentifier(m_table), marks.join(QLatin1String(", "))));
+    for (int r = first; r < last; ++r)
+        st.Bind(r - first + 1, m_rowids[size_t(r)], ColumnKind::Integer);
+    while (st.Step()) {
+        QVector<QVariant> values(m_columns.size());
+        for (int i = 0; i < cols.size(); ++i) {
+            const ColumnKind kind = m_columns[cols[i]].type.kind;
+            values[cols[i]] = st.ColumnValue(i + 1, kind == ColumnKind::LongBinary ? ColumnKind::Integer : kind);
+        }
+        m_late.insert(sqlite3_column_int64(st.Raw(), 0), values);
+    }
+}
+
+// A value of a column read late, for a stored row (pictures: their size).
+const QVariant& TDbRecordset::lateValue(int row, int col) const
+{
+    static const QVariant none;
+    const qint64 rowid = m_rowids[size_t(row)];
+    if (rowid < 0)
+        return none;
+    auto it = m_late.constFind(rowid);
+    if (it == m_late.cend()) {
+        fetchLateBlock(row);
+        it = m_late.constFind(rowid);
+        if (it == m_late.cend())
+            return none;
+    }
+    return it.value()[col];
+}
+
 QVariant TDbRecordset::StoredValue(int row, int col) const
 {
     if (row < 0 || row >= RecordCount() || col < 0 || col >= m_columns.size())
         return QVariant();
+    if (m_loaded[size_t(col)] != 1) {
+        const QVariant& late = lateValue(row, col);
+        if (m_columns[col].type.kind != ColumnKind::LongBinary || late.isNull())
+            return late;
+        return fetchPicture(m_rowids[size_t(row)], col);
+    }
     const TColumnStore& store = m_store[col];
     if (store.lazy())
         return store.isNull(row) || m_rowids[row] < 0 ? QVariant() : fetchPicture(m_rowids[row], col);
@@ -250,6 +331,8 @@ bool TDbRecordset::ValueIsNull(int row, int col) const
         return m_pending[col].isNull();
     if (row < 0 || row >= RecordCount() || col < 0 || col >= m_columns.size())
         return true;
+    if (m_loaded[size_t(col)] != 1)
+        return lateValue(row, col).isNull();
     return m_store[col].isNull(row);
 }
 
@@ -314,8 +397,9 @@ void TDbRecordset::Append()
     const int row = RecordCount();
     emit rowsAboutToBeInserted(row, row);
     m_rowids.push_back(-1);
-    for (TColumnStore& store : m_store)
-        store.appendNull();
+    for (size_t k = 0; k < m_store.size(); ++k)
+        if (m_loaded[k])
+            m_store[k].appendNull();
     m_pending = QVector<QVariant>(m_columns.size());
     m_changed = QVector<bool>(m_columns.size(), false);
     m_modified = false;
@@ -398,12 +482,73 @@ void TDbRecordset::updatePending()
 // Reads a stored row back, so that the cursor shows what the database keeps.
 void TDbRecordset::refreshRow(int row, qint64 rowid)
 {
-    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 WHERE _ROWID_ = ?").arg(m_selectList, QuoteIdentifier(m_table)));
+    forgetLateValues();
+    QString selectList = m_selectList;
+    if (m_allColumns) {
+        QStringList list;
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (m_loaded[size_t(c)])
+                list << readExpression(c);
+        selectList = list.isEmpty() ? QStringLiteral("NULL") : list.join(QLatin1String(", "));
+    }
+    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 WHERE _ROWID_ = ?").arg(selectList, QuoteIdentifier(m_table)));
     st.Bind(1, rowid, ColumnKind::Integer);
     if (!st.Step())
         throw Exception("The stored row could not be read back.");
+    int i = 1;
     for (size_t k = 0; k < m_store.size(); ++k)
-        m_store[k].replaceFrom(row, st.Raw(), int(k) + 1);
+        if (m_loaded[k])
+            m_store[k].replaceFrom(row, st.Raw(), i++);
+}
+
+void TDbRecordset::loadForStore(int col) const
+{
+    // Reading a column changes no value anyone sees: a const reader may.
+    auto* self = const_cast<TDbRecordset*>(this);
+    try {
+        self->LoadColumn(col);
+    } catch (const Exception& e) {
+        qWarning("%s", qPrintable(e.message()));
+        TColumnStore nulls(m_columns[col].type.kind, m_columns[col].type.kind == ColumnKind::LongBinary);
+        nulls.reserve(RecordCount());
+        for (int r = 0; r < RecordCount(); ++r)
+            nulls.appendNull();
+        self->m_store[size_t(col)] = std::move(nulls);
+        self->m_loaded[size_t(col)] = 2; // sorts as null; Value still fetches the values
+    }
+}
+
+void TDbRecordset::LoadColumn(int col)
+{
+    requireActive();
+    if (col < 0 || col >= m_columns.size() || m_loaded[size_t(col)] == 1)
+        return;
+    TColumnStore store(m_columns[col].type.kind, m_columns[col].type.kind == ColumnKind::LongBinary);
+    const int n = RecordCount();
+    store.reserve(n);
+    for (int r = 0; r < n; ++r)
+        store.appendNull();
+    // Rows by row id, to meet the table's rows read in row-id order.
+    std::vector<std::pair<qint64, int>> byId;
+    byId.reserve(size_t(n));
+    for (int r = 0; r < n; ++r)
+        if (m_rowids[size_t(r)] >= 0)
+            byId.emplace_back(m_rowids[size_t(r)], r);
+    if (!std::is_sorted(byId.begin(), byId.end()))
+        std::sort(byId.begin(), byId.end());
+    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 ORDER BY _ROWID_").arg(readExpression(col), QuoteIdentifier(m_table)));
+    size_t at = 0;
+    while (st.Step() && at < byId.size()) {
+        const qint64 rowid = sqlite3_column_int64(st.Raw(), 0);
+        while (at < byId.size() && byId[at].first < rowid)
+            ++at;
+        if (at < byId.size() && byId[at].first == rowid)
+            store.replaceFrom(byId[at].second, st.Raw(), 1);
+    }
+    m_store[size_t(col)] = std::move(store);
+    m_loaded[size_t(col)] = 1;
+    if (!m_readColumns.isEmpty() && !m_readColumns.contains(m_columns[col].name, Qt::CaseInsensitive))
+        m_readColumns << m_columns[col].name;
 }
 
 void TDbRecordset::Cancel()
@@ -423,9 +568,11 @@ void TDbRecordset::Cancel()
 
 void TDbRecordset::eraseRow(int row)
 {
+    forgetLateValues();
     m_rowids.erase(m_rowids.begin() + row);
-    for (TColumnStore& store : m_store)
-        store.remove(row);
+    for (size_t k = 0; k < m_store.size(); ++k)
+        if (m_loaded[k])
+            m_store[k].remove(row);
 }
 
 void TDbRecordset::removeRow(int row)

@@ -245,7 +245,28 @@ void TModuleFrame::LoadModule(const QString& id)
     updateCommandStates();
 }
 
-void TModuleFrame::openRecords() { RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId)); }
+namespace {
+
+// What opening reads: the record ids, the card's name and the columns the
+// grid shows, sorts or groups by. Everything else is read late (uDbEngine.h).
+QStringList columnsReadAtOpening(const TGridView& grid, const QString& nameField)
+{
+    QStringList fields{QStringLiteral("rec_id")};
+    if (!nameField.isEmpty())
+        fields << nameField;
+    for (const TGridColumnLayout& column : grid.Layout())
+        if (column.visible || column.group >= 0 || !column.sort.isNull())
+            fields << column.field;
+    return fields;
+}
+
+} // namespace
+
+void TModuleFrame::openRecords()
+{
+    RecData->SetReadColumns(columnsReadAtOpening(*RecTV, NameField));
+    RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId));
+}
 
 void TModuleFrame::focusFirstGridRow()
 {

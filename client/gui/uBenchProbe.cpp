@@ -164,6 +164,9 @@ void TBenchProbe::runWorkload()
         grid->SetFilterText(QStringLiteral("Title"), QString());
         grid->SetFilterActive(false);
     }
+    // Back to the layout the run started with: closing stores it.
+    for (const auto& key : grid->SortSequence())
+        grid->RemoveSort(key.first);
     t.start();
     view->RefreshRecords();
     while (!recordsReady()) {
