@@ -747,11 +747,13 @@ private slots:
         // Studio shown after opening: read whole, then sorted, grouped, filtered.
         view->RecTV->SetColumnVisible("Studio", true);
         QVERIFY(visibleColumns(view).contains("Studio"));
-        QVERIFY(!records->ColumnLoaded(studio)); // not painted yet: off to the right
         view->RecTV->View()->scrollTo(view->RecTV->Groups()->IndexOfSourceRow(0, TGroupModel::ViewColumn(studio)));
         view->RecTV->View()->viewport()->repaint();
-        QVERIFY(records->ColumnLoaded(studio));
+        QCOMPARE(view->RecTV->Groups()->IndexOfSourceRow(0, TGroupModel::ViewColumn(studio)).data().toString(), "Alpha");
+        QCOMPARE(view->RecTV->Groups()->IndexOfSourceRow(1, TGroupModel::ViewColumn(studio)).data().toString(), "Beta");
+        QVERIFY(!records->ColumnLoaded(studio)); // shown by blocks of rows, read whole when sorted
         view->RecTV->SortBy("Studio", Qt::AscendingOrder, false);
+        QVERIFY(records->ColumnLoaded(studio));
         QStringList down;
         for (int r = 0; r < view->RecTV->Rows()->rowCount(); ++r)
             down << records->Value(view->RecTV->Rows()->SourceRow(r), studio).toString();

@@ -153,10 +153,10 @@ private:
 // Reading late (SetReadColumns): a "SELECT *" over one table may read only
 // some columns at opening. The others are read late, and nothing a caller
 // sees changes: a record's late values are fetched when one is asked for
-// (with those of the rows next to it, so that a pass over the rows costs one
-// query per block of rows), and a whole column is read the first time its
-// Store is asked for (sorting, grouping, filtering) or LoadColumn is called
-// (a column shown in a grid). A store writes only the columns that changed,
+// (with those of the rows next to it, so that a pass over the rows or a
+// screenful of a grid costs one query per block of rows), and a whole column
+// is read the first time its Store is asked for (sorting, grouping,
+// filtering) or LoadColumn is called. A store writes only the columns that changed,
 // so late columns keep their values. A re-read reads every column loaded so
 // far.
 //

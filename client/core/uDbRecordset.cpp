@@ -255,6 +255,7 @@ QVariant TDbRecordset::fetchPicture(qint64 rowid, int col) const
 // Rows whose late values one query fetches: enough for a screenful of
 // cards or a pass over the rows, few enough for a jump to one record.
 constexpr int LateBlockRows = 32;
+constexpr int LateBlocksKept = 8;
 
 void TDbRecordset::fetchLateBlock(int row) const
 {
@@ -270,7 +271,8 @@ void TDbRecordset::fetchLateBlock(int row) const
     QStringList marks;
     for (int r = first; r < last; ++r)
         marks << QStringLiteral("?");
-    forgetLateValues();
+    if (m_late.size() >= LateBlocksKept * LateBlockRows) // a screenful of rows stays
+        forgetLateValues();
     TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 WHERE _ROWID_ IN (%3)")
                                 .arg(list.join(QLatin1String(", ")), QuoteIdentifier(m_table), marks.join(QLatin1String(", "))));
     for (int r = first; r < last; ++r)

@@ -109,14 +109,12 @@ QVariant TRecordModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (kind == ColumnKind::LongBinary || kind == ColumnKind::YesNo)
             return QVariant(); // pictures are not read for display
-        loadShownColumn(col);
         return DisplayText(m_records.Value(row, col), kind);
     case Qt::EditRole:
         return m_records.Value(row, col);
     case Qt::CheckStateRole:
         if (kind != ColumnKind::YesNo)
             return QVariant();
-        loadShownColumn(col);
         return m_records.Value(row, col).toBool() ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
         if (isNumeric(kind))
@@ -126,19 +124,6 @@ QVariant TRecordModel::data(const QModelIndex& index, int role) const
         return int(kind);
     default:
         return QVariant();
-    }
-}
-
-// A column shown in a view is read whole the first time, rather than a
-// query per block of rows while painting.
-void TRecordModel::loadShownColumn(int col) const
-{
-    if (m_records.ColumnLoaded(col))
-        return;
-    try {
-        m_records.LoadColumn(col);
-    } catch (const Exception&) {
-        // The values are then fetched by rows, which report their own failures.
     }
 }
 
