@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QMenu>
@@ -768,6 +769,26 @@ private slots:
         view->aGridFilter->trigger();
         view->RecTV->SetFilterText("Studio", "ETA");
         QCOMPARE(view->RecTV->Rows()->rowCount(), 13);
+    }
+
+    // A type counted large shows at once and fills as its records arrive on
+    // the worker; the count is stored once all are read.
+    void largeTypeFillsInTheBackground()
+    {
+        addMovies(30);
+        m_data->Conn.Execute("UPDATE [module] SET m_count = 5 WHERE m_id = \"Movie\" ");
+        const QScopedValueRollback<int> from(TModuleFrame::BackgroundReadFrom, 5);
+        TModuleFrame* view = showView("Movie");
+        QSignalSpy done(view->RecData, &TDbRecordset::loadingFinished);
+        QVERIFY(view->RecData->Loading());
+        QCOMPARE(stored("SELECT m_count FROM [module] WHERE m_id = \"Movie\"", "m_count").toInt(), 5);
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(view->RecData->RecordCount(), 30);
+        QCOMPARE(view->StatusText(), "Movies: 30");
+        QCOMPARE(stored("SELECT m_count FROM [module] WHERE m_id = \"Movie\"", "m_count").toInt(), 30);
+        QCOMPARE(view->RecData->RecNo(), view->RecTV->Rows()->SourceRow(0));
+        QCOMPARE(gridRow(view), view->RecData->RecNo());
+        QCOMPARE(view->CurrentRecordName(), view->RecData->FieldText("Title"));
     }
 
     void cloneRefusesTooManyColumns_data()

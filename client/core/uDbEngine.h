@@ -24,6 +24,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TRecordReader;
+struct TRecordBlock;
 
 // A column of a table or of a query's result.
 struct TDbColumn {
@@ -178,6 +180,23 @@ public:
     bool Active() const { return m_state != dsInactive; }
     // Rows are still being read in the background; RecordCount grows.
     bool Loading() const { return m_loading; }
+
+    // Reading in the background. Before Open: a "SELECT *" over one table of
+    // a database file (without WHERE or ORDER BY) then reads its rows on a
+    // worker thread with a read-only connection of its own (uRecordReader.h):
+    // Open returns at once with no rows, the rows arrive in blocks
+    // (rowsInserted, the first one making row 0 current) while the
+    // user-interface thread runs its events, and loadingFinished ends it.
+    // Whatever changes rows (Append, Edit, Delete, DeleteRows), re-reads
+    // (Requery, which keeps its current record) waits for the rest first
+    // (WaitForLoad); a late column loaded meanwhile is read for each block
+    // as it arrives. Close stops the reading.
+    void SetReadInBackground(bool on) { m_readInBackground = on; }
+    bool ReadInBackground() const { return m_readInBackground; }
+    void WaitForLoad();
+    // The engine's message when the background reading failed (the rows read
+    // until then stay); empty otherwise.
+    QString LoadError() const { return m_loadError; }
     State state() const { return m_state; }
     QString Sql() const { return m_sql; }
     QString BaseTable() const { return m_table; }
@@ -268,6 +287,7 @@ signals:
     void currentChanged(int row);
     void stateChanged(TDbRecordset::State state);
     void posted(int row); // after a row was stored
+    void loadingFinished(); // the background reading ended (LoadError tells how)
 
 private:
     void requireActive() const;
@@ -283,6 +303,11 @@ private:
     void fetchLateBlock(int row) const;
     void loadForStore(int col) const;
     void forgetLateValues() const { m_late.clear(); }
+    bool startReader(const QString& rest);
+    TColumnStore readColumn(int col, const std::vector<qint64>& rowids, const QString& where) const;
+    void takeBlock(const std::shared_ptr<TRecordBlock>& block, quint64 generation);
+    void readerFinished(const QString& error, quint64 generation);
+    void stopReader();
     void storePending();
     qint64 insertPending();
     void updatePending();
@@ -299,6 +324,7 @@ private:
     QVector<TDbColumn> m_columns;
     std::vector<TColumnStore> m_store; // one per column; empty while a column is read late
     std::vector<char> m_loaded;        // per column: its store holds every row
+    std::vector<char> m_inReader;      // per column: the background reader reads it
     QStringList m_readColumns;         // read at opening; empty: all
     // Late values of a block of rows next to the one last asked for: by row
     // id, the values of every late column (pictures as their size).
@@ -311,6 +337,10 @@ private:
     QVector<bool> m_changed;     // which columns of the pending row changed
     bool m_modified = false;
     bool m_loading = false;
+    bool m_readInBackground = false;
+    std::unique_ptr<TRecordReader> m_reader;
+    quint64 m_generation = 0; // blocks of a reader stopped since are dropped
+    QString m_loadError;
 };
 
 // Holds an engine transaction open for a scope: rolled back unless committed.

@@ -1,6 +1,9 @@
 // The updatable client-side cursor of the engine layer (declared in uDbEngine.h).
 #include "uDbEngine.h"
 
+#include "uRecordReader.h"
+
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -53,7 +56,10 @@ bool isPlainTable(const TDbConnection& conn, const QString& name)
 
 TDbRecordset::TDbRecordset(TDbConnection& conn, QObject* parent) : QObject(parent), m_conn(conn) {}
 
-TDbRecordset::~TDbRecordset() = default;
+TDbRecordset::~TDbRecordset()
+{
+    stopReader(); // while this object can still take the worker's calls
+}
 
 void TDbRecordset::requireActive() const
 {
@@ -127,6 +133,9 @@ void TDbRecordset::Open(const QString& jetSql)
     }
     m_sql = jetSql;
     forgetLateValues();
+    m_loadError.clear();
+    if (m_allColumns && m_readInBackground && startReader(parsed.rest))
+        return;
     emit aboutToReset();
     try {
         TDbStatement st(m_conn, readSql);
@@ -164,6 +173,114 @@ void TDbRecordset::Open(const QString& jetSql)
     emit currentChanged(m_current);
 }
 
+// Starts reading the rows of m_table on a worker; false when the query or
+// the connection does not allow it (the rows are then read here).
+bool TDbRecordset::startReader(const QString& rest)
+{
+    const QString file = m_conn.FileName();
+    if (!rest.trimmed().isEmpty() || file.isEmpty() || file == QLatin1String(":memory:"))
+        return false;
+    QVector<TDbColumn> columns = m_conn.Columns(m_table);
+    std::vector<TRecordReaderColumn> read;
+    emit aboutToReset();
+    m_columns = columns;
+    m_store.clear();
+    m_loaded.clear();
+    m_inReader.clear();
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const ColumnKind kind = m_columns[c].type.kind;
+        const bool picture = kind == ColumnKind::LongBinary;
+        const bool load = m_readColumns.isEmpty() || m_readColumns.contains(m_columns[c].name, Qt::CaseInsensitive);
+        m_store.emplace_back(kind, picture);
+        m_loaded.push_back(load ? 1 : 0);
+        m_inReader.push_back(load ? 1 : 0);
+        if (load)
+            read.push_back({readExpression(c), kind, picture});
+    }
+    m_loading = true;
+    const quint64 generation = ++m_generation;
+    m_reader = std::make_unique<TRecordReader>(
+        file, m_table, read,
+        [this, generation](std::shared_ptr<TRecordBlock> block) {
+            QMetaObject::invokeMethod(this, [this, generation, block] { takeBlock(block, generation); }, Qt::QueuedConnection);
+        },
+        [this, generation](const QString& error) {
+            QMetaObject::invokeMethod(this, [this, generation, error] { readerFinished(error, generation); }, Qt::QueuedConnection);
+        });
+    m_current = -1;
+    m_eof = true;
+    m_state = dsBrowse;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+    return true;
+}
+
+void TDbRecordset::takeBlock(const std::shared_ptr<TRecordBlock>& block, quint64 generation)
+{
+    if (generation != m_generation || !m_loading || block->rowids.empty())
+        return;
+    const int first = RecordCount();
+    const int last = first + int(block->rowids.size()) - 1;
+    emit rowsAboutToBeInserted(first, last);
+    m_rowids.insert(m_rowids.end(), block->rowids.begin(), block->rowids.end());
+    size_t k = 0;
+    for (size_t c = 0; c < m_store.size(); ++c) {
+        if (m_inReader[c]) {
+            m_store[c].appendStore(std::move(block->stores[k++]));
+        } else if (m_loaded[c]) {
+            // Loaded since the reading began: this block's part from here.
+            const QString range = QStringLiteral(" WHERE _ROWID_ BETWEEN %1 AND %2").arg(block->rowids.front()).arg(block->rowids.back());
+            try {
+                m_store[c].appendStore(readColumn(int(c), block->rowids, range));
+            } catch (const Exception& e) {
+                qWarning("%s", qPrintable(e.message()));
+                m_store[c].appendStore(readColumn(int(c), std::vector<qint64>(block->rowids.size(), -1), range));
+                m_loaded[c] = 2;
+            }
+        }
+    }
+    emit rowsInserted(first, last);
+    if (m_current < 0) {
+        m_current = 0;
+        m_eof = false;
+        emit currentChanged(m_current);
+    }
+}
+
+void TDbRecordset::readerFinished(const QString& error, quint64 generation)
+{
+    if (generation != m_generation || !m_loading)
+        return;
+    m_loading = false;
+    m_loadError = error;
+    m_reader.reset();
+    emit loadingFinished();
+}
+
+void TDbRecordset::WaitForLoad()
+{
+    if (!m_loading)
+        return;
+    if (m_reader)
+        m_reader->Join();
+    // The blocks and the end were posted to this object: take them now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (m_loading) { // events of this thread are not being delivered (no event loop)
+        m_loading = false;
+        m_reader.reset();
+    }
+}
+
+void TDbRecordset::stopReader()
+{
+    ++m_generation;
+    if (m_reader)
+        m_reader->Stop();
+    m_reader.reset();
+    m_loading = false;
+}
+
 void TDbRecordset::appendRowFrom(TDbStatement& st)
 {
     const int first = m_table.isEmpty() ? 0 : 1;
@@ -176,6 +293,7 @@ void TDbRecordset::appendRowFrom(TDbStatement& st)
 
 void TDbRecordset::Close()
 {
+    stopReader();
     if (m_state == dsInactive)
         return;
     emit aboutToReset();
@@ -220,6 +338,7 @@ void TDbRecordset::Requery()
     const qint64 keep = RowId(m_current);
     const QString sql = m_sql;
     Open(sql);
+    WaitForLoad(); // the current record is looked up among all rows
     if (keep < 0)
         return;
     const auto it = std::find(m_rowids.begin(), m_rowids.end(), keep);
@@ -385,6 +504,7 @@ void TDbRecordset::Edit()
     requireUpdatable();
     if (m_state != dsBrowse)
         return;
+    WaitForLoad();
     requireCurrent();
     m_pending = QVector<QVariant>(m_columns.size());
     m_changed = QVector<bool>(m_columns.size(), false);
@@ -394,6 +514,7 @@ void TDbRecordset::Edit()
 
 void TDbRecordset::Append()
 {
+    WaitForLoad();
     requireUpdatable();
     checkBrowseMode();
     const int row = RecordCount();
@@ -503,6 +624,35 @@ void TDbRecordset::refreshRow(int row, qint64 rowid)
             m_store[k].replaceFrom(row, st.Raw(), i++);
 }
 
+// A store of column col for the rows whose row ids are given, in their
+// order (-1: a row not stored, left null); where narrows the table's rows.
+TColumnStore TDbRecordset::readColumn(int col, const std::vector<qint64>& rowids, const QString& where) const
+{
+    TColumnStore store(m_columns[col].type.kind, m_columns[col].type.kind == ColumnKind::LongBinary);
+    const size_t n = rowids.size();
+    store.reserve(int(n));
+    for (size_t r = 0; r < n; ++r)
+        store.appendNull();
+    // Rows by row id, to meet the table's rows read in row-id order.
+    std::vector<std::pair<qint64, int>> byId;
+    byId.reserve(n);
+    for (size_t r = 0; r < n; ++r)
+        if (rowids[r] >= 0)
+            byId.emplace_back(rowids[r], int(r));
+    if (!std::is_sorted(byId.begin(), byId.end()))
+        std::sort(byId.begin(), byId.end());
+    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2%3 ORDER BY _ROWID_").arg(readExpression(col), QuoteIdentifier(m_table), where));
+    size_t at = 0;
+    while (at < byId.size() && st.Step()) {
+        const qint64 rowid = sqlite3_column_int64(st.Raw(), 0);
+        while (at < byId.size() && byId[at].first < rowid)
+            ++at;
+        if (at < byId.size() && byId[at].first == rowid)
+            store.replaceFrom(byId[at].second, st.Raw(), 1);
+    }
+    return store;
+}
+
 void TDbRecordset::loadForStore(int col) const
 {
     // Reading a column changes no value anyone sees: a const reader may.
@@ -525,29 +675,9 @@ void TDbRecordset::LoadColumn(int col)
     requireActive();
     if (col < 0 || col >= m_columns.size() || m_loaded[size_t(col)] == 1)
         return;
-    TColumnStore store(m_columns[col].type.kind, m_columns[col].type.kind == ColumnKind::LongBinary);
-    const int n = RecordCount();
-    store.reserve(n);
-    for (int r = 0; r < n; ++r)
-        store.appendNull();
-    // Rows by row id, to meet the table's rows read in row-id order.
-    std::vector<std::pair<qint64, int>> byId;
-    byId.reserve(size_t(n));
-    for (int r = 0; r < n; ++r)
-        if (m_rowids[size_t(r)] >= 0)
-            byId.emplace_back(m_rowids[size_t(r)], r);
-    if (!std::is_sorted(byId.begin(), byId.end()))
-        std::sort(byId.begin(), byId.end());
-    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 ORDER BY _ROWID_").arg(readExpression(col), QuoteIdentifier(m_table)));
-    size_t at = 0;
-    while (st.Step() && at < byId.size()) {
-        const qint64 rowid = sqlite3_column_int64(st.Raw(), 0);
-        while (at < byId.size() && byId[at].first < rowid)
-            ++at;
-        if (at < byId.size() && byId[at].first == rowid)
-            store.replaceFrom(byId[at].second, st.Raw(), 1);
-    }
-    m_store[size_t(col)] = std::move(store);
+    // While rows still arrive, the rows here now are read; each block that
+    // arrives later reads its part of the column (takeBlock).
+    m_store[size_t(col)] = readColumn(col, m_rowids, QString());
     m_loaded[size_t(col)] = 1;
     if (!m_readColumns.isEmpty() && !m_readColumns.contains(m_columns[col].name, Qt::CaseInsensitive))
         m_readColumns << m_columns[col].name;
@@ -589,6 +719,7 @@ void TDbRecordset::removeRow(int row)
 
 void TDbRecordset::Delete()
 {
+    WaitForLoad();
     requireCurrent();
     if (m_state == dsInsert) {
         Cancel();
@@ -605,6 +736,7 @@ void TDbRecordset::Delete()
 
 void TDbRecordset::DeleteRows(QVector<int> rows)
 {
+    WaitForLoad();
     requireUpdatable();
     checkBrowseMode();
     std::sort(rows.begin(), rows.end());

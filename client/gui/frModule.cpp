@@ -52,6 +52,8 @@ TModuleFrame::TModuleFrame(TDataMod& data, QWidget* parent) : QWidget(parent), m
     connect(RecData, &TDbRecordset::posted, this, [this](int) { Guarded(this, [this] { UpdateCount(); }); });
     connect(RecData, &TDbRecordset::rowsRemoved, this, [this](int, int) { Guarded(this, [this] { UpdateCount(); }); });
     connect(RecData, &TDbRecordset::stateChanged, this, [this](TDbRecordset::State) { updateCommandStates(); });
+    connect(RecData, &TDbRecordset::rowsInserted, this, &TModuleFrame::recordsArriving);
+    connect(RecData, &TDbRecordset::loadingFinished, this, [this] { Guarded(this, [this] { recordsRead(); }); });
 
     qApp->installEventFilter(this);
     updateCommandStates();
@@ -265,6 +267,7 @@ QStringList columnsReadAtOpening(const TGridView& grid, const QString& nameField
 void TModuleFrame::openRecords()
 {
     RecData->SetReadColumns(columnsReadAtOpening(*RecTV, NameField));
+    RecData->SetReadInBackground(m_storedCount >= BackgroundReadFrom);
     RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId));
 }
 
@@ -310,6 +313,7 @@ void TModuleFrame::readModuleRow()
     NameField = module.Text(QStringLiteral("m_name_field"));
     ImageField = module.Text(QStringLiteral("m_image_field"));
     BarcodeField.clear();
+    m_storedCount = module.Value(QStringLiteral("m_count")).toInt();
     const QVariant size = module.Value(QStringLiteral("m_ctl_size"));
     m_placement = TEditorPlacement::FromModule(module.Text(QStringLiteral("m_ctl_align")), size.isNull() ? 0 : size.toInt());
 }
@@ -407,8 +411,30 @@ void TModuleFrame::RefreshRecords()
     UpdateCount();
 }
 
+// While the records are read in the background the status follows the count;
+// the count is stored once all are read.
+void TModuleFrame::recordsArriving()
+{
+    if (RecData->Loading())
+        emit statusChanged(StatusText());
+}
+
+void TModuleFrame::recordsRead()
+{
+    const bool untouched = RecData->RecNo() <= 0 && RecData->state() == TDbRecordset::dsBrowse;
+    if (untouched)
+        focusFirstGridRow();
+    UpdateCount();
+    if (!RecData->LoadError().isEmpty())
+        throw Exception(RecData->LoadError());
+}
+
 void TModuleFrame::UpdateCount()
 {
+    if (RecData->Loading()) {
+        emit statusChanged(StatusText());
+        return;
+    }
     m_data.Conn.Execute(QStringLiteral("UPDATE [module] SET m_count = %1 WHERE m_id = \"%2\" ").arg(RecData->RecordCount()).arg(ModuleId));
     emit statusChanged(StatusText());
 }
