@@ -495,11 +495,18 @@ private slots:
         rs.Open("SELECT * FROM [personal_Movie]");
         QVERIFY(rs.Loading());
         QCOMPARE(rs.RecordCount(), 0);
+        const int notes = rs.FieldIndex("Notes");
+        int countWhenLoaded = -1;
+        connect(&rs, &TDbRecordset::rowsInserted, this, [&] {
+            if (countWhenLoaded < 0) {
+                countWhenLoaded = rs.RecordCount();
+                rs.LoadColumn(notes); // after the first block, while the rest still comes
+            }
+        });
         QTRY_VERIFY(rs.RecordCount() > 0);
         QCOMPARE(rs.RecNo(), 0);
-        const int notes = rs.FieldIndex("Notes");
-        rs.LoadColumn(notes); // while the rest still comes
         QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(countWhenLoaded > 0 && countWhenLoaded < rows);
         QVERIFY(!rs.Loading());
         QVERIFY(rs.LoadError().isEmpty());
         QVERIFY(inserted.count() > 1);
