@@ -75,7 +75,7 @@ for n in $SIZES; do
     "$BUILD/gen_movies" "$dir" "$n" 10 >&2
   fi
   rm -f "$out"/*
-  start_once "$dir" "$out/warmup" # fills the cache and settles the layout
+  start_once "$dir" "$out/first" # fills the cache; not counted
   for i in $(seq "$RUNS"); do
     start_once "$dir" "$out/warm$i"
     drop_cache "$db"
