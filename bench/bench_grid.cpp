@@ -240,7 +240,10 @@ int run(const QString& database, int runs, const QStringList& parts)
         if (i >= int(sorts.size()))
             sortModelMs.push_back(elapsedMs(t));
         repaint();
-        (i < int(sorts.size()) ? cold : sortMs).push_back(elapsedMs(t));
+        // Every sort counts, the first use of each order too: a user always pays it.
+        sortMs.push_back(elapsedMs(t));
+        if (i < int(sorts.size()))
+            cold.push_back(elapsedMs(t));
     }
     print("sort_first_use", cold);
     print("sort", sortMs);
@@ -275,7 +278,7 @@ int run(const QString& database, int runs, const QStringList& parts)
     repaint();
     QLineEdit* editor = grid.FilterEditor("Title");
     editor->setFocus();
-    const QString typed = "moon night";
+    const QString typed = "night star";
     std::vector<double> keyMs, firstKey, keyModelMs;
     for (int round = 0; wanted("filter") && round < std::max(1, runs / 20); ++round) {
         for (int i = 0; i < typed.size(); ++i) {
@@ -284,7 +287,9 @@ int run(const QString& database, int runs, const QStringList& parts)
             if (round > 0 || i > 0)
                 keyModelMs.push_back(elapsedMs(t));
             repaint();
-            (round == 0 && i == 0 ? firstKey : keyMs).push_back(elapsedMs(t));
+            keyMs.push_back(elapsedMs(t)); // the first keystroke included
+            if (round == 0 && i == 0)
+                firstKey.push_back(elapsedMs(t));
         }
         for (int i = 0; i < typed.size(); ++i) {
             t.restart();
@@ -299,6 +304,9 @@ int run(const QString& database, int runs, const QStringList& parts)
     print("filter_key_before_paint", keyModelMs);
     grid.SetFilterText("Title", typed);
     std::printf("filter_rows_for_moon_night=%d\n", int(grid.Rows()->rowCount()));
+
+    // The peak over opening, sorting, grouping and filtering, read at the end.
+    printPeakMemory();
 
     // The same work in the sqlite3 shell on the same table.
     if (!wanted("sqlite3"))
@@ -321,7 +329,6 @@ int run(const QString& database, int runs, const QStringList& parts)
     print("sqlite3_order_by", shellSort);
     print("sqlite3_group_by", shellGroup);
     print("sqlite3_like", shellLike);
-    printPeakMemory();
     return 0;
 }
 

@@ -188,7 +188,8 @@ int main(int argc, char** argv)
         const double shellMedian = medianOf(shell);
         std::printf("Opening a Movie collection of %d records (%s)\n", rows, qPrintable(QApplication::platformName()));
         std::printf("  sqlite3 shell, SELECT * FROM personal_movie > /dev/null : %8.0f ms (median of %d)\n", shellMedian, repeats);
-        std::printf("  program, LoadModule to the grid painted                 : %8.0f ms  (%.2f x sqlite3)\n", openMs, openMs / shellMedian);
+        std::printf("  program, LoadModule to the grid painted (one sample)    : %8.0f ms  (%.2f x sqlite3)\n", openMs, openMs / shellMedian);
+        std::printf("    (from process start, several runs: bench/start_bench.sh)\n");
         std::printf("    of which the record data set's Open                   : %8.0f ms (median)\n", medianOf(recordsetMs));
         std::printf("  re-read (F5), RefreshRecords to the grid painted        : %8.0f ms (median)\n", medianOf(refreshMs));
         std::printf("  switch to Book (new view) / back to Movie (kept view)   : %8.0f ms / %.0f ms\n", toBookMs, backMs);

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Grid speed: a sort, a grouping and a filter-row keystroke on 100,000 (and
-# 1,000,000) movies, each until the rows are painted again, against the
+# 1,000,000) movies, each until the rows are painted again (first uses
+# included in the percentiles), against the
 # sqlite3 shell running the same ORDER BY / GROUP BY / LIKE on the same table;
 # and the card view scrolling over 10,000 records with pictures.
 #
-# The databases are the program's own (the template with personal_movie made
-# by the data module), filled with the sqlite3 shell; they are built once and
-# kept in the work folder for later runs. (The word lookups name i so that the
-# shell draws a new word for every row instead of once.)
+# The card view's database is the program's own (the template with
+# personal_movie made by the data module), filled with the sqlite3 shell and
+# kept in the work folder for later runs. (The word lookups name i so that
+# the shell draws a new word for every row instead of once.)
 #
 # Runs: 40 of each at 100,000 movies (p95 is then the second slowest), 10 at 1,000,000.
 #
-# Usage: bench/grid_bench.sh [build folder (default build)] [work folder (default <build>/grid-bench)] [sizes (default "100000 1000000")]
+# Usage: [DATA=folder of movies-N] bench/grid_bench.sh [build folder (default build)] [work folder (default <build>/grid-bench)] [sizes (default "100000 1000000")]
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -54,14 +55,16 @@ FROM n;
 SQL
 }
 
+# The sorts, groupings and filters run on the full Movie collection of
+# gen_movies (every field, every tenth record with a cover), as the program
+# opens it; DATA may hold collections made earlier (bench/start_bench.sh).
+DATA=${DATA:-$BUILD/bench-data}
 for rows in $SIZES; do
-  dir=$WORK/movies-$rows
+  dir=$DATA/movies-$rows
   db=$dir/collection.mdb
   if [ ! -s "$db" ] || [ "$(sqlite3 "$db" 'SELECT count(*) FROM personal_movie' 2>/dev/null)" != "$rows" ]; then
-    echo "Building $db ($rows movies)..." >&2
-    rm -rf "$dir"
-    "$BENCH" prepare "$dir" >/dev/null
-    fill "$db" "$rows"
+    echo "Making $db ($rows movies)..." >&2
+    "$BUILD/gen_movies" "$dir" "$rows" 10 >&2
   fi
   runs=40
   [ "$rows" -ge 1000000 ] && runs=10

@@ -4,6 +4,7 @@
 #include "fData.h"
 #include "fMain.h"
 #include "uBackupCommand.h"
+#include "uBenchProbe.h"
 #include "uIcons.h"
 #include "uJobCommands.h"
 #include "uStartup.h"
@@ -14,6 +15,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 QStringList rawArguments(int argc, char** argv)
@@ -83,6 +85,9 @@ int main(int argc, char** argv)
     if (!WaitForDatabaseClaim(data))
         return 0;
     TMainForm form(data);
+    std::unique_ptr<TBenchProbe> benchProbe;
+    if (options.benchExitWhenReady)
+        benchProbe = std::make_unique<TBenchProbe>(form);
     QObject::connect(&instance, &TSingleInstance::activationRequested, &form, &TMainForm::BringToFront);
     // Log-out, SIGTERM and SIGINT close the window as the user would: the
     // pending edit is stored, every view writes its layout, "LastModule" and

@@ -7,6 +7,7 @@
 #include "fData.h"
 #include "frModule.h"
 #include "uExportQuery.h"
+#include "uFieldControls.h"
 #include "uMessages.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QPainter>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QMenu>
@@ -918,6 +920,104 @@ private slots:
         QVERIFY(copyId != 125 && copyId >= 0 && copyId <= 2147483646);
         QCOMPARE(view->CurrentRecordName(), "Movie 25 edited");
         QCOMPARE(view->RecTV->Groups()->SourceRow(tree->indexAt(QPoint(1, 1))), 20);
+    }
+
+    // Opening reads the grid's columns only: the long text, the picture and a
+    // hidden column of a record come when the editor shows it, are copied by
+    // Clone and kept by a store of the other columns; a column shown later is
+    // read whole and sorts, groups and filters like any other.
+    void lateColumnsReadWhenNeeded()
+    {
+        addMovies(40);
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QByteArray cover = TPictureEdit::JpegBytes(image);
+        const QString description = QStringLiteral("A long text that the grid never shows. ").repeated(20);
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_visible = No WHERE s_module = \"Movie\" AND s_field = \"Studio\"");
+        {
+            TDbRecordset rs(m_data->Conn);
+            rs.Open("SELECT * FROM [personal_Movie]");
+            for (rs.First(); !rs.Eof(); rs.Next()) {
+                const int id = rs.FieldValue("rec_id").toInt();
+                rs.SetFieldValue("Studio", QStringList({"Gamma", "Alpha", "Beta"}).at(id % 3));
+                if (id == 120) {
+                    rs.SetFieldValue("Description", description);
+                    rs.SetFieldValue("Cover", cover);
+                }
+            }
+        }
+        TModuleFrame* view = showView("Movie");
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        TDbRecordset* records = view->RecData;
+        const int studio = records->FieldIndex("Studio");
+        QVERIFY(records->ColumnLoaded(records->FieldIndex("Title")));
+        for (const char* late : {"Description", "Cover", "Studio"})
+            QVERIFY2(!records->ColumnLoaded(records->FieldIndex(late)), late);
+
+        moveGridTo(view, 20); // rec_id 120
+        QCOMPARE(records->FieldValue("rec_id").toInt(), 120);
+        QCOMPARE(qobject_cast<QPlainTextEdit*>(view->FieldPanel->EditorFor("Description"))->toPlainText(), description);
+        QCOMPARE(dynamic_cast<TPictureEdit*>(view->FieldPanel->EditorFor("Cover"))->Picture(), cover);
+        QCOMPARE(records->FieldText("Studio"), "Gamma");
+
+        auto* title = qobject_cast<QLineEdit*>(view->FieldPanel->EditorFor("Title"));
+        title->setText("Movie 20 stored");
+        moveGridTo(view, 3); // stores the title alone
+        const QString kept = QStringLiteral("SELECT COUNT(*) AS n FROM personal_movie WHERE Studio = \"Gamma\" AND Description = \"%1\" "
+                                            "AND Cover IS NOT NULL AND Title = \"Movie 20 stored\"").arg(description);
+        QCOMPARE(stored(kept, "n").toInt(), 1);
+        QCOMPARE(stored("SELECT Cover FROM personal_movie WHERE rec_id = 120", "Cover").toByteArray(), cover);
+
+        moveGridTo(view, 20);
+        view->aRecCopy->trigger();
+        QCOMPARE(records->RecordCount(), 41);
+        QCOMPARE(stored(kept, "n").toInt(), 2);
+        QCOMPARE(records->FieldText("Description"), description);
+
+        // Studio shown after opening: read whole, then sorted, grouped, filtered.
+        view->RecTV->SetColumnVisible("Studio", true);
+        QVERIFY(visibleColumns(view).contains("Studio"));
+        view->RecTV->View()->scrollTo(view->RecTV->Groups()->IndexOfSourceRow(0, TGroupModel::ViewColumn(studio)));
+        view->RecTV->View()->viewport()->repaint();
+        QCOMPARE(view->RecTV->Groups()->IndexOfSourceRow(0, TGroupModel::ViewColumn(studio)).data().toString(), "Alpha");
+        QCOMPARE(view->RecTV->Groups()->IndexOfSourceRow(1, TGroupModel::ViewColumn(studio)).data().toString(), "Beta");
+        QVERIFY(!records->ColumnLoaded(studio)); // shown by blocks of rows, read whole when sorted
+        view->RecTV->SortBy("Studio", Qt::AscendingOrder, false);
+        QVERIFY(records->ColumnLoaded(studio));
+        QStringList down;
+        for (int r = 0; r < view->RecTV->Rows()->rowCount(); ++r)
+            down << records->Value(view->RecTV->Rows()->SourceRow(r), studio).toString();
+        QCOMPARE(down.count("Alpha"), 14);
+        QCOMPARE(down.first(), "Alpha");
+        QCOMPARE(down.indexOf("Beta"), 14);
+        QCOMPARE(down.indexOf("Gamma"), 27);
+        view->RecTV->GroupBy("Studio");
+        QCOMPARE(view->RecTV->Groups()->rowCount(), 3);
+        QCOMPARE(view->RecTV->Groups()->GroupText(view->RecTV->Groups()->index(2, 0)), "Studio: Gamma (14)"); // with the clone
+        view->RecTV->UngroupAll();
+        view->aGridFilter->trigger();
+        view->RecTV->SetFilterText("Studio", "ETA");
+        QCOMPARE(view->RecTV->Rows()->rowCount(), 13);
+    }
+
+    // A type counted large shows at once and fills as its records arrive on
+    // the worker; the count is stored once all are read.
+    void largeTypeFillsInTheBackground()
+    {
+        addMovies(30);
+        m_data->Conn.Execute("UPDATE [module] SET m_count = 5 WHERE m_id = \"Movie\" ");
+        const QScopedValueRollback<int> from(TModuleFrame::BackgroundReadFrom, 5);
+        TModuleFrame* view = showView("Movie");
+        QSignalSpy done(view->RecData, &TDbRecordset::loadingFinished);
+        QVERIFY(view->RecData->Loading());
+        QCOMPARE(stored("SELECT m_count FROM [module] WHERE m_id = \"Movie\"", "m_count").toInt(), 5);
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(view->RecData->RecordCount(), 30);
+        QCOMPARE(view->StatusText(), "Movies: 30");
+        QCOMPARE(stored("SELECT m_count FROM [module] WHERE m_id = \"Movie\"", "m_count").toInt(), 30);
+        QCOMPARE(view->RecData->RecNo(), view->RecTV->Rows()->SourceRow(0));
+        QCOMPARE(gridRow(view), view->RecData->RecNo());
+        QCOMPARE(view->CurrentRecordName(), view->RecData->FieldText("Title"));
     }
 
     void cloneRefusesTooManyColumns_data()

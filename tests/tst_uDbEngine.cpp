@@ -490,6 +490,72 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, TDbConnection::Compact(kJet + m_path, kJet + target));
     }
 
+    // A large table read on the worker arrives in blocks as the events run,
+    // with every value and the count a plain read gives; columns read late
+    // and loaded meanwhile cover the later blocks too; a change waits for
+    // the rest, and closing stops the reading.
+    void readInBackground()
+    {
+        createRecordTable("Movie");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Title] TEXT(100) WITH COMP NULL");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Notes] MEMO");
+        const int rows = 30000; // several blocks
+        {
+            TDbTransaction tx(*m_conn);
+            TDbStatement st(*m_conn, "INSERT INTO personal_movie (rec_id, Title, Notes) VALUES (?, ?, ?)");
+            for (int i = 0; i < rows; ++i) {
+                st.Bind(1, i, ColumnKind::Integer);
+                st.Bind(2, QStringLiteral("Title %1").arg(rows - i), ColumnKind::Text);
+                st.Bind(3, i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("note %1").arg(i)), ColumnKind::Memo);
+                st.Step();
+                st.Reset();
+            }
+            tx.Commit();
+        }
+        TDbRecordset rs(*m_conn);
+        rs.SetReadColumns({"rec_id", "Title"});
+        rs.SetReadInBackground(true);
+        QSignalSpy inserted(&rs, &TDbRecordset::rowsInserted);
+        QSignalSpy finished(&rs, &TDbRecordset::loadingFinished);
+        rs.Open("SELECT * FROM [personal_Movie]");
+        QVERIFY(rs.Loading());
+        QCOMPARE(rs.RecordCount(), 0);
+        const int notes = rs.FieldIndex("Notes");
+        int countWhenLoaded = -1;
+        connect(&rs, &TDbRecordset::rowsInserted, this, [&] {
+            if (countWhenLoaded < 0) {
+                countWhenLoaded = rs.RecordCount();
+                rs.LoadColumn(notes); // after the first block, while the rest still comes
+            }
+        });
+        QTRY_VERIFY(rs.RecordCount() > 0);
+        QCOMPARE(rs.RecNo(), 0);
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(countWhenLoaded > 0 && countWhenLoaded < rows);
+        QVERIFY(!rs.Loading());
+        QVERIFY(rs.LoadError().isEmpty());
+        QVERIFY(inserted.count() > 1);
+        QCOMPARE(rs.RecordCount(), rows);
+        for (int r : {0, 3999, 4000, 19999, 20000, rows - 1}) {
+            QCOMPARE(rs.Value(r, rs.FieldIndex("rec_id")).toInt(), r);
+            QCOMPARE(rs.Value(r, rs.FieldIndex("Title")).toString(), QStringLiteral("Title %1").arg(rows - r));
+            QCOMPARE(rs.Store(notes)->value(r), r % 7 == 0 ? QVariant() : QVariant(QStringLiteral("note %1").arg(r)));
+        }
+
+        // A change waits for every row; closing while reading stops it.
+        rs.Open("SELECT * FROM [personal_Movie]");
+        QVERIFY(rs.Loading());
+        rs.Append();
+        QVERIFY(!rs.Loading());
+        QCOMPARE(rs.RecordCount(), rows + 1);
+        QCOMPARE(rs.RecNo(), rows);
+        rs.Cancel();
+        rs.Open("SELECT * FROM [personal_Movie]");
+        rs.Close();
+        QVERIFY(!rs.Loading());
+        QCOMPARE(rs.RecordCount(), 0);
+    }
+
     void connectionReopens()
     {
         m_conn->Close();

@@ -79,6 +79,7 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << "" << true << false;
         QTest::newRow("unknown") << QStringList{"--frobnicate"} << "" << false << true;
         QTest::newRow("stray argument") << QStringList{"collection.mdb"} << "" << false << true;
+        QTest::newRow("bench flag with data dir") << QStringList{"--bench-exit-when-ready", "--data-dir", "/d"} << "/d" << false << false;
     }
 
     void commandLine()
@@ -91,6 +92,8 @@ private slots:
         QCOMPARE(o.dataDir, dataDir);
         QCOMPARE(o.showHelp, help);
         QCOMPARE(!o.error.isEmpty(), error);
+        QCOMPARE(o.benchExitWhenReady, args.contains("--bench-exit-when-ready"));
+        QVERIFY(o.job.isEmpty());
     }
 
     // A job takes every argument after it but --data-dir, which may stand anywhere.

@@ -146,6 +146,27 @@ void TColumnStore::appendNull()
     }
 }
 
+void TColumnStore::appendStore(TColumnStore&& other)
+{
+    const int base = size();
+    const quint32 shift = quint32(m_arena.size());
+    m_null.insert(m_null.end(), other.m_null.begin(), other.m_null.end());
+    m_ints.insert(m_ints.end(), other.m_ints.begin(), other.m_ints.end());
+    m_doubles.insert(m_doubles.end(), other.m_doubles.begin(), other.m_doubles.end());
+    m_text.reserve(m_text.size() + other.m_text.size());
+    for (const auto& [offset, length] : other.m_text)
+        m_text.emplace_back(offset + shift, length);
+    m_arena.append(other.m_arena);
+    for (auto it = other.m_odd.cbegin(); it != other.m_odd.cend(); ++it)
+        m_odd.insert(base + it.key(), it.value());
+    if (!m_textKeys)
+        return;
+    // Many rows at once: the keys are made afresh when next asked for, under a
+    // new generation, rather than placed one row at a time.
+    m_keyGenerationBase += m_textKeys->generation + 1;
+    m_textKeys.reset();
+}
+
 void TColumnStore::appendFrom(sqlite3_stmt* st, int i)
 {
     appendNull();
@@ -428,7 +449,7 @@ qint64 TColumnStore::monthKey(int row) const
     return MonthOfPacked(m_ints[row]);
 }
 
-quint64 TColumnStore::keyGeneration() const { return m_textKeys ? m_textKeys->generation : 0; }
+quint64 TColumnStore::keyGeneration() const { return m_keyGenerationBase + (m_textKeys ? m_textKeys->generation : 0); }
 
 // --- Text keys ---
 

@@ -35,6 +35,8 @@ public:
     // Appends the value of column i of the statement's current row.
     void appendFrom(sqlite3_stmt* st, int i);
     void appendNull();
+    // Appends every row of other (a store of the same kind, read elsewhere).
+    void appendStore(TColumnStore&& other);
     // Replaces row's value by column i of the statement's current row.
     void replaceFrom(int row, sqlite3_stmt* st, int i);
     void remove(int row);
@@ -115,4 +117,5 @@ private:
     void textRowChanged(int row);    // after a row's value was written
     void removeTextKeys(int row);
     mutable std::unique_ptr<TTextKeys> m_textKeys; // order keys and folded texts of a text column
+    quint64 m_keyGenerationBase = 0; // generations of keys dropped by appendStore
 };

@@ -12,6 +12,7 @@
 #include "uJetSql.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TRecordReader;
+struct TRecordBlock;
 
 // A column of a table or of a query's result.
 struct TDbColumn {
@@ -149,6 +152,16 @@ private:
 // columns of such queries are fetched from the file only when asked for, so a
 // large collection costs little memory.
 //
+// Reading late (SetReadColumns): a "SELECT *" over one table may read only
+// some columns at opening. The others are read late, and nothing a caller
+// sees changes: a record's late values are fetched when one is asked for
+// (with those of the rows next to it, so that a pass over the rows or a
+// screenful of a grid costs one query per block of rows), and a whole column
+// is read the first time its Store is asked for (sorting, grouping,
+// filtering) or LoadColumn is called. A store writes only the columns that changed,
+// so late columns keep their values. A re-read reads every column loaded so
+// far.
+//
 // Moving to another row first stores a pending change that changed something
 // and drops one that changed nothing (a new row whose only values are those
 // OnNewRecord gave it counts as unchanged). A store the database
@@ -165,6 +178,25 @@ public:
     void Close();
     void Requery(); // reads the rows again, keeping the current record when it still exists
     bool Active() const { return m_state != dsInactive; }
+    // Rows are still being read in the background; RecordCount grows.
+    bool Loading() const { return m_loading; }
+
+    // Reading in the background. Before Open: a "SELECT *" over one table of
+    // a database file (without WHERE or ORDER BY) then reads its rows on a
+    // worker thread with a read-only connection of its own (uRecordReader.h):
+    // Open returns at once with no rows, the rows arrive in blocks
+    // (rowsInserted, the first one making row 0 current) while the
+    // user-interface thread runs its events, and loadingFinished ends it.
+    // Whatever changes rows (Append, Edit, Delete, DeleteRows), re-reads
+    // (Requery, which keeps its current record) waits for the rest first
+    // (WaitForLoad); a late column loaded meanwhile is read for each block
+    // as it arrives. Close stops the reading.
+    void SetReadInBackground(bool on) { m_readInBackground = on; }
+    bool ReadInBackground() const { return m_readInBackground; }
+    void WaitForLoad();
+    // The engine's message when the background reading failed (the rows read
+    // until then stay); empty otherwise.
+    QString LoadError() const { return m_loadError; }
     State state() const { return m_state; }
     QString Sql() const { return m_sql; }
     QString BaseTable() const { return m_table; }
@@ -199,10 +231,28 @@ public:
     // stored. Store is null for a column out of range; it lives until the
     // recordset is opened again, re-read or closed (aboutToReset). The others
     // take rows and columns in range.
-    const TColumnStore* Store(int col) const { return col >= 0 && col < int(m_store.size()) ? &m_store[size_t(col)] : nullptr; }
-    int Compare(int rowA, int rowB, int col) const { return m_store[size_t(col)].compare(rowA, rowB); }
-    qint64 MonthKey(int row, int col) const { return m_store[size_t(col)].monthKey(row); }
-    bool Contains(int row, int col, const QByteArray& foldedNeedle) const { return m_store[size_t(col)].containsFolded(row, foldedNeedle); }
+    // A column read late is read first (see Reading late; a database error
+    // then leaves it reading as null here, while Value still fetches it).
+    const TColumnStore* Store(int col) const
+    {
+        if (col < 0 || col >= int(m_store.size()))
+            return nullptr;
+        if (!m_loaded[size_t(col)])
+            loadForStore(col);
+        return &m_store[size_t(col)];
+    }
+    int Compare(int rowA, int rowB, int col) const { return Store(col)->compare(rowA, rowB); }
+    qint64 MonthKey(int row, int col) const { return Store(col)->monthKey(row); }
+    bool Contains(int row, int col, const QByteArray& foldedNeedle) const { return Store(col)->containsFolded(row, foldedNeedle); }
+
+    // Reading late. Before Open: the fields to read at opening, by name
+    // (ignoring case; names the table lacks are ignored). Empty, the
+    // default: every column.
+    void SetReadColumns(const QStringList& fields);
+    QStringList ReadColumns() const { return m_readColumns; }
+    bool ColumnLoaded(int col) const { return col >= 0 && col < int(m_loaded.size()) && m_loaded[size_t(col)]; }
+    // Reads a late column for every stored row. Raises the engine's message.
+    void LoadColumn(int col);
 
     // The current record.
     QVariant FieldValue(const QString& name) const;
@@ -237,6 +287,7 @@ signals:
     void currentChanged(int row);
     void stateChanged(TDbRecordset::State state);
     void posted(int row); // after a row was stored
+    void loadingFinished(); // the background reading ended (LoadError tells how)
 
 private:
     void requireActive() const;
@@ -247,6 +298,16 @@ private:
     void appendRowFrom(TDbStatement& st);
     void refreshRow(int row, qint64 rowid);
     QVariant fetchPicture(qint64 rowid, int col) const;
+    QString readExpression(int col) const;
+    const QVariant& lateValue(int row, int col) const;
+    void fetchLateBlock(int row) const;
+    void loadForStore(int col) const;
+    void forgetLateValues() const { m_late.clear(); }
+    bool startReader(const QString& rest);
+    TColumnStore readColumn(int col, const std::vector<qint64>& rowids, const QString& where) const;
+    void takeBlock(const std::shared_ptr<TRecordBlock>& block, quint64 generation);
+    void readerFinished(const QString& error, quint64 generation);
+    void stopReader();
     void storePending();
     qint64 insertPending();
     void updatePending();
@@ -259,8 +320,15 @@ private:
     QString m_sql;
     QString m_table;          // base table of an updatable query
     QString m_selectList;     // the select list used to read rows back
+    bool m_allColumns = false; // "SELECT *": the columns were spelled out from the table
     QVector<TDbColumn> m_columns;
-    std::vector<TColumnStore> m_store; // one per column
+    std::vector<TColumnStore> m_store; // one per column; empty while a column is read late
+    std::vector<char> m_loaded;        // per column: its store holds every row
+    std::vector<char> m_inReader;      // per column: the background reader reads it
+    QStringList m_readColumns;         // read at opening; empty: all
+    // Late values of a block of rows next to the one last asked for: by row
+    // id, the values of every late column (pictures as their size).
+    mutable QHash<qint64, QVector<QVariant>> m_late;
     std::vector<qint64> m_rowids;      // -1 for a row not stored yet
     int m_current = -1;
     bool m_eof = true;
@@ -268,6 +336,11 @@ private:
     QVector<QVariant> m_pending; // changed values of the row being edited or inserted
     QVector<bool> m_changed;     // which columns of the pending row changed
     bool m_modified = false;
+    bool m_loading = false;
+    bool m_readInBackground = false;
+    std::unique_ptr<TRecordReader> m_reader;
+    quint64 m_generation = 0; // blocks of a reader stopped since are dropped
+    QString m_loadError;
 };
 
 // Holds an engine transaction open for a scope: rolled back unless committed.

@@ -1,6 +1,9 @@
 // The updatable client-side cursor of the engine layer (declared in uDbEngine.h).
 #include "uDbEngine.h"
 
+#include "uRecordReader.h"
+
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -53,7 +56,10 @@ bool isPlainTable(const TDbConnection& conn, const QString& name)
 
 TDbRecordset::TDbRecordset(TDbConnection& conn, QObject* parent) : QObject(parent), m_conn(conn) {}
 
-TDbRecordset::~TDbRecordset() = default;
+TDbRecordset::~TDbRecordset()
+{
+    stopReader(); // while this object can still take the worker's calls
+}
 
 void TDbRecordset::requireActive() const
 {
@@ -83,6 +89,15 @@ void TDbRecordset::setState(State s)
     emit stateChanged(s);
 }
 
+void TDbRecordset::SetReadColumns(const QStringList& fields) { m_readColumns = fields; }
+
+// The select-list entry that reads a column: pictures only as their size.
+QString TDbRecordset::readExpression(int col) const
+{
+    const QString name = QuoteIdentifier(m_columns[col].name);
+    return m_columns[col].type.kind == ColumnKind::LongBinary ? QStringLiteral("length(%1)").arg(name) : name;
+}
+
 void TDbRecordset::Open(const QString& jetSql)
 {
     Close();
@@ -91,45 +106,60 @@ void TDbRecordset::Open(const QString& jetSql)
     QString readSql = sql;
     m_table.clear();
     m_selectList.clear();
+    m_allColumns = false;
     QVector<TDbColumn> tableColumns;
-    QVector<bool> lazy;
+    std::vector<char> loaded;
     if (parseSingleTableSelect(sql, &parsed) && isPlainTable(m_conn, parsed.table)) {
         m_table = parsed.table;
         QString list = parsed.list;
         if (list == "*") {
-            // Spell the columns out so that pictures are measured, not read.
+            // Spell the columns out so that pictures are measured, not read,
+            // and columns read late are left out.
             tableColumns = m_conn.Columns(m_table);
             QStringList parts;
             for (const TDbColumn& c : tableColumns) {
+                const bool read = m_readColumns.isEmpty() || m_readColumns.contains(c.name, Qt::CaseInsensitive);
+                loaded.push_back(read ? 1 : 0);
+                if (!read)
+                    continue;
                 const bool isPicture = c.type.kind == ColumnKind::LongBinary;
                 parts << (isPicture ? QStringLiteral("length(%1)").arg(QuoteIdentifier(c.name)) : QuoteIdentifier(c.name));
-                lazy << isPicture;
             }
-            list = parts.join(QLatin1String(", "));
+            list = parts.isEmpty() ? QStringLiteral("NULL") : parts.join(QLatin1String(", "));
+            m_allColumns = true;
         }
         m_selectList = list;
         readSql = QStringLiteral("SELECT _ROWID_, %1 FROM %2%3").arg(list, QuoteIdentifier(m_table), parsed.rest);
     }
     m_sql = jetSql;
+    forgetLateValues();
+    m_loadError.clear();
+    if (m_allColumns && m_readInBackground && startReader(parsed.rest))
+        return;
     emit aboutToReset();
     try {
         TDbStatement st(m_conn, readSql);
         const int first = m_table.isEmpty() ? 0 : 1;
         m_columns.clear();
         m_store.clear();
-        for (int i = first; i < st.ColumnCount(); ++i) {
-            const int k = i - first;
-            if (k < tableColumns.size())
-                m_columns.push_back(tableColumns[k]);
-            else
+        m_loaded.clear();
+        if (!tableColumns.isEmpty()) {
+            m_columns = tableColumns;
+            m_loaded = loaded;
+        } else {
+            for (int i = first; i < st.ColumnCount(); ++i)
                 m_columns.push_back({st.ColumnName(i), ColumnTypeFromDeclared(st.ColumnDeclaredType(i))});
-            m_store.emplace_back(m_columns.back().type.kind, k < lazy.size() && lazy[k]);
+            m_loaded.assign(size_t(m_columns.size()), 1);
         }
+        const bool spelled = !tableColumns.isEmpty();
+        for (int k = 0; k < m_columns.size(); ++k)
+            m_store.emplace_back(m_columns[k].type.kind, spelled && m_columns[k].type.kind == ColumnKind::LongBinary);
         while (st.Step())
             appendRowFrom(st);
     } catch (...) {
         m_rowids.clear();
         m_store.clear();
+        m_loaded.clear();
         m_columns.clear();
         m_table.clear();
         emit reset();
@@ -143,16 +173,127 @@ void TDbRecordset::Open(const QString& jetSql)
     emit currentChanged(m_current);
 }
 
+// Starts reading the rows of m_table on a worker; false when the query or
+// the connection does not allow it (the rows are then read here).
+bool TDbRecordset::startReader(const QString& rest)
+{
+    const QString file = m_conn.FileName();
+    if (!rest.trimmed().isEmpty() || file.isEmpty() || file == QLatin1String(":memory:"))
+        return false;
+    QVector<TDbColumn> columns = m_conn.Columns(m_table);
+    std::vector<TRecordReaderColumn> read;
+    emit aboutToReset();
+    m_columns = columns;
+    m_store.clear();
+    m_loaded.clear();
+    m_inReader.clear();
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const ColumnKind kind = m_columns[c].type.kind;
+        const bool picture = kind == ColumnKind::LongBinary;
+        const bool load = m_readColumns.isEmpty() || m_readColumns.contains(m_columns[c].name, Qt::CaseInsensitive);
+        m_store.emplace_back(kind, picture);
+        m_loaded.push_back(load ? 1 : 0);
+        m_inReader.push_back(load ? 1 : 0);
+        if (load)
+            read.push_back({readExpression(c), kind, picture});
+    }
+    m_loading = true;
+    const quint64 generation = ++m_generation;
+    m_reader = std::make_unique<TRecordReader>(
+        file, m_table, read,
+        [this, generation](std::shared_ptr<TRecordBlock> block) {
+            QMetaObject::invokeMethod(this, [this, generation, block] { takeBlock(block, generation); }, Qt::QueuedConnection);
+        },
+        [this, generation](const QString& error) {
+            QMetaObject::invokeMethod(this, [this, generation, error] { readerFinished(error, generation); }, Qt::QueuedConnection);
+        });
+    m_current = -1;
+    m_eof = true;
+    m_state = dsBrowse;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+    return true;
+}
+
+void TDbRecordset::takeBlock(const std::shared_ptr<TRecordBlock>& block, quint64 generation)
+{
+    if (generation != m_generation || !m_loading || block->rowids.empty())
+        return;
+    const int first = RecordCount();
+    const int last = first + int(block->rowids.size()) - 1;
+    emit rowsAboutToBeInserted(first, last);
+    m_rowids.insert(m_rowids.end(), block->rowids.begin(), block->rowids.end());
+    size_t k = 0;
+    for (size_t c = 0; c < m_store.size(); ++c) {
+        if (m_inReader[c]) {
+            m_store[c].appendStore(std::move(block->stores[k++]));
+        } else if (m_loaded[c]) {
+            // Loaded since the reading began: this block's part from here.
+            const QString range = QStringLiteral(" WHERE _ROWID_ BETWEEN %1 AND %2").arg(block->rowids.front()).arg(block->rowids.back());
+            try {
+                m_store[c].appendStore(readColumn(int(c), block->rowids, range));
+            } catch (const Exception& e) {
+                qWarning("%s", qPrintable(e.message()));
+                m_store[c].appendStore(readColumn(int(c), std::vector<qint64>(block->rowids.size(), -1), range));
+                m_loaded[c] = 2;
+            }
+        }
+    }
+    emit rowsInserted(first, last);
+    if (m_current < 0) {
+        m_current = 0;
+        m_eof = false;
+        emit currentChanged(m_current);
+    }
+}
+
+void TDbRecordset::readerFinished(const QString& error, quint64 generation)
+{
+    if (generation != m_generation || !m_loading)
+        return;
+    m_loading = false;
+    m_loadError = error;
+    m_reader.reset();
+    emit loadingFinished();
+}
+
+void TDbRecordset::WaitForLoad()
+{
+    if (!m_loading)
+        return;
+    if (m_reader)
+        m_reader->Join();
+    // The blocks and the end were posted to this object: take them now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (m_loading) { // events of this thread are not being delivered (no event loop)
+        m_loading = false;
+        m_reader.reset();
+    }
+}
+
+void TDbRecordset::stopReader()
+{
+    ++m_generation;
+    if (m_reader)
+        m_reader->Stop();
+    m_reader.reset();
+    m_loading = false;
+}
+
 void TDbRecordset::appendRowFrom(TDbStatement& st)
 {
     const int first = m_table.isEmpty() ? 0 : 1;
     m_rowids.push_back(first ? sqlite3_column_int64(st.Raw(), 0) : -1);
+    int i = first;
     for (size_t k = 0; k < m_store.size(); ++k)
-        m_store[k].appendFrom(st.Raw(), int(k) + first);
+        if (m_loaded[k])
+            m_store[k].appendFrom(st.Raw(), i++);
 }
 
 void TDbRecordset::Close()
 {
+    stopReader();
     if (m_state == dsInactive)
         return;
     emit aboutToReset();
@@ -160,6 +301,8 @@ void TDbRecordset::Close()
     m_rowids.shrink_to_fit();
     m_store.clear();
     m_store.shrink_to_fit();
+    m_loaded.clear();
+    forgetLateValues();
     m_columns.clear();
     m_current = -1;
     m_eof = true;
@@ -195,6 +338,7 @@ void TDbRecordset::Requery()
     const qint64 keep = RowId(m_current);
     const QString sql = m_sql;
     Open(sql);
+    WaitForLoad(); // the current record is looked up among all rows
     if (keep < 0)
         return;
     const auto it = std::find(m_rowids.begin(), m_rowids.end(), keep);
@@ -227,10 +371,68 @@ QVariant TDbRecordset::fetchPicture(qint64 rowid, int col) const
     return st.Step() ? st.ColumnValue(0, ColumnKind::LongBinary) : QVariant();
 }
 
+// Rows whose late values one query fetches: enough for a screenful of
+// cards or a pass over the rows, few enough for a jump to one record.
+constexpr int LateBlockRows = 32;
+constexpr int LateBlocksKept = 8;
+
+void TDbRecordset::fetchLateBlock(int row) const
+{
+    QStringList list;
+    QVector<int> cols;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_loaded[size_t(c)] != 1) {
+            list << readExpression(c);
+            cols << c;
+        }
+    const int first = row - row % LateBlockRows;
+    const int last = std::min(RecordCount(), first + LateBlockRows);
+    QStringList marks;
+    for (int r = first; r < last; ++r)
+        marks << QStringLiteral("?");
+    if (m_late.size() >= LateBlocksKept * LateBlockRows) // a screenful of rows stays
+        forgetLateValues();
+    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 WHERE _ROWID_ IN (%3)")
+                                .arg(list.join(QLatin1String(", ")), QuoteIdentifier(m_table), marks.join(QLatin1String(", "))));
+    for (int r = first; r < last; ++r)
+        st.Bind(r - first + 1, m_rowids[size_t(r)], ColumnKind::Integer);
+    while (st.Step()) {
+        QVector<QVariant> values(m_columns.size());
+        for (int i = 0; i < cols.size(); ++i) {
+            const ColumnKind kind = m_columns[cols[i]].type.kind;
+            values[cols[i]] = st.ColumnValue(i + 1, kind == ColumnKind::LongBinary ? ColumnKind::Integer : kind);
+        }
+        m_late.insert(sqlite3_column_int64(st.Raw(), 0), values);
+    }
+}
+
+// A value of a column read late, for a stored row (pictures: their size).
+const QVariant& TDbRecordset::lateValue(int row, int col) const
+{
+    static const QVariant none;
+    const qint64 rowid = m_rowids[size_t(row)];
+    if (rowid < 0)
+        return none;
+    auto it = m_late.constFind(rowid);
+    if (it == m_late.cend()) {
+        fetchLateBlock(row);
+        it = m_late.constFind(rowid);
+        if (it == m_late.cend())
+            return none;
+    }
+    return it.value()[col];
+}
+
 QVariant TDbRecordset::StoredValue(int row, int col) const
 {
     if (row < 0 || row >= RecordCount() || col < 0 || col >= m_columns.size())
         return QVariant();
+    if (m_loaded[size_t(col)] != 1) {
+        const QVariant& late = lateValue(row, col);
+        if (m_columns[col].type.kind != ColumnKind::LongBinary || late.isNull())
+            return late;
+        return fetchPicture(m_rowids[size_t(row)], col);
+    }
     const TColumnStore& store = m_store[col];
     if (store.lazy())
         return store.isNull(row) || m_rowids[row] < 0 ? QVariant() : fetchPicture(m_rowids[row], col);
@@ -250,6 +452,8 @@ bool TDbRecordset::ValueIsNull(int row, int col) const
         return m_pending[col].isNull();
     if (row < 0 || row >= RecordCount() || col < 0 || col >= m_columns.size())
         return true;
+    if (m_loaded[size_t(col)] != 1)
+        return lateValue(row, col).isNull();
     return m_store[col].isNull(row);
 }
 
@@ -300,6 +504,7 @@ void TDbRecordset::Edit()
     requireUpdatable();
     if (m_state != dsBrowse)
         return;
+    WaitForLoad();
     requireCurrent();
     m_pending = QVector<QVariant>(m_columns.size());
     m_changed = QVector<bool>(m_columns.size(), false);
@@ -309,13 +514,15 @@ void TDbRecordset::Edit()
 
 void TDbRecordset::Append()
 {
+    WaitForLoad();
     requireUpdatable();
     checkBrowseMode();
     const int row = RecordCount();
     emit rowsAboutToBeInserted(row, row);
     m_rowids.push_back(-1);
-    for (TColumnStore& store : m_store)
-        store.appendNull();
+    for (size_t k = 0; k < m_store.size(); ++k)
+        if (m_loaded[k])
+            m_store[k].appendNull();
     m_pending = QVector<QVariant>(m_columns.size());
     m_changed = QVector<bool>(m_columns.size(), false);
     m_modified = false;
@@ -398,12 +605,82 @@ void TDbRecordset::updatePending()
 // Reads a stored row back, so that the cursor shows what the database keeps.
 void TDbRecordset::refreshRow(int row, qint64 rowid)
 {
-    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 WHERE _ROWID_ = ?").arg(m_selectList, QuoteIdentifier(m_table)));
+    forgetLateValues();
+    QString selectList = m_selectList;
+    if (m_allColumns) {
+        QStringList list;
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (m_loaded[size_t(c)])
+                list << readExpression(c);
+        selectList = list.isEmpty() ? QStringLiteral("NULL") : list.join(QLatin1String(", "));
+    }
+    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2 WHERE _ROWID_ = ?").arg(selectList, QuoteIdentifier(m_table)));
     st.Bind(1, rowid, ColumnKind::Integer);
     if (!st.Step())
         throw Exception("The stored row could not be read back.");
+    int i = 1;
     for (size_t k = 0; k < m_store.size(); ++k)
-        m_store[k].replaceFrom(row, st.Raw(), int(k) + 1);
+        if (m_loaded[k])
+            m_store[k].replaceFrom(row, st.Raw(), i++);
+}
+
+// A store of column col for the rows whose row ids are given, in their
+// order (-1: a row not stored, left null); where narrows the table's rows.
+TColumnStore TDbRecordset::readColumn(int col, const std::vector<qint64>& rowids, const QString& where) const
+{
+    TColumnStore store(m_columns[col].type.kind, m_columns[col].type.kind == ColumnKind::LongBinary);
+    const size_t n = rowids.size();
+    store.reserve(int(n));
+    for (size_t r = 0; r < n; ++r)
+        store.appendNull();
+    // Rows by row id, to meet the table's rows read in row-id order.
+    std::vector<std::pair<qint64, int>> byId;
+    byId.reserve(n);
+    for (size_t r = 0; r < n; ++r)
+        if (rowids[r] >= 0)
+            byId.emplace_back(rowids[r], int(r));
+    if (!std::is_sorted(byId.begin(), byId.end()))
+        std::sort(byId.begin(), byId.end());
+    TDbStatement st(m_conn, QStringLiteral("SELECT _ROWID_, %1 FROM %2%3 ORDER BY _ROWID_").arg(readExpression(col), QuoteIdentifier(m_table), where));
+    size_t at = 0;
+    while (at < byId.size() && st.Step()) {
+        const qint64 rowid = sqlite3_column_int64(st.Raw(), 0);
+        while (at < byId.size() && byId[at].first < rowid)
+            ++at;
+        if (at < byId.size() && byId[at].first == rowid)
+            store.replaceFrom(byId[at].second, st.Raw(), 1);
+    }
+    return store;
+}
+
+void TDbRecordset::loadForStore(int col) const
+{
+    // Reading a column changes no value anyone sees: a const reader may.
+    auto* self = const_cast<TDbRecordset*>(this);
+    try {
+        self->LoadColumn(col);
+    } catch (const Exception& e) {
+        qWarning("%s", qPrintable(e.message()));
+        TColumnStore nulls(m_columns[col].type.kind, m_columns[col].type.kind == ColumnKind::LongBinary);
+        nulls.reserve(RecordCount());
+        for (int r = 0; r < RecordCount(); ++r)
+            nulls.appendNull();
+        self->m_store[size_t(col)] = std::move(nulls);
+        self->m_loaded[size_t(col)] = 2; // sorts as null; Value still fetches the values
+    }
+}
+
+void TDbRecordset::LoadColumn(int col)
+{
+    requireActive();
+    if (col < 0 || col >= m_columns.size() || m_loaded[size_t(col)] == 1)
+        return;
+    // While rows still arrive, the rows here now are read; each block that
+    // arrives later reads its part of the column (takeBlock).
+    m_store[size_t(col)] = readColumn(col, m_rowids, QString());
+    m_loaded[size_t(col)] = 1;
+    if (!m_readColumns.isEmpty() && !m_readColumns.contains(m_columns[col].name, Qt::CaseInsensitive))
+        m_readColumns << m_columns[col].name;
 }
 
 void TDbRecordset::Cancel()
@@ -423,9 +700,11 @@ void TDbRecordset::Cancel()
 
 void TDbRecordset::eraseRow(int row)
 {
+    forgetLateValues();
     m_rowids.erase(m_rowids.begin() + row);
-    for (TColumnStore& store : m_store)
-        store.remove(row);
+    for (size_t k = 0; k < m_store.size(); ++k)
+        if (m_loaded[k])
+            m_store[k].remove(row);
 }
 
 void TDbRecordset::removeRow(int row)
@@ -440,6 +719,7 @@ void TDbRecordset::removeRow(int row)
 
 void TDbRecordset::Delete()
 {
+    WaitForLoad();
     requireCurrent();
     if (m_state == dsInsert) {
         Cancel();
@@ -456,6 +736,7 @@ void TDbRecordset::Delete()
 
 void TDbRecordset::DeleteRows(QVector<int> rows)
 {
+    WaitForLoad();
     requireUpdatable();
     checkBrowseMode();
     std::sort(rows.begin(), rows.end());

@@ -14,6 +14,10 @@
 //   Qt::DisplayRole   text for a cell: dates in the locale's short form,
 //                     numbers right-aligned, yes/no columns as no text,
 //                     pictures as no text (they are not read for display);
+//                     a column the recordset reads late is fetched by blocks
+//                     of rows as cells are shown (views ask for hidden
+//                     columns too, so a whole column is read only when it is
+//                     sorted, grouped or filtered);
 //   Qt::EditRole      the value as the recordset holds it (a picture is read
 //                     from the file when asked for here);
 //   Qt::CheckStateRole yes/no columns (null shows unchecked);

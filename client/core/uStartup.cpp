@@ -78,6 +78,8 @@ TStartupOptions ParseStartupOptions(const QStringList& arguments)
             options.job = arg.mid(2);
         } else if (arg == "--help" || arg == "-h") {
             options.showHelp = true;
+        } else if (arg == QLatin1String("--bench-exit-when-ready")) {
+            options.benchExitWhenReady = true;
         } else if (takeValue(arguments, i, QStringLiteral("--data-dir"), &options.dataDir, &options.error, QStringLiteral("--data-dir needs a folder."))
                    || takeValue(arguments, i, QStringLiteral("--backup"), &options.backupFile, &options.error, QStringLiteral("--backup needs a file name."))
                    || takeValue(arguments, i, QStringLiteral("--restore"), &options.restoreFile, &options.error, QStringLiteral("--restore needs a file name."))) {

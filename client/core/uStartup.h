@@ -26,6 +26,9 @@ struct TStartupOptions {
     QString job;
     QStringList jobArguments;
     bool showHelp = false;
+    // --bench-exit-when-ready: print when the window showed and the grid was
+    // painted with every record, then close and end (uBenchProbe.h).
+    bool benchExitWhenReady = false;
     QString error;        // not empty when the command line could not be read
 };
 

@@ -57,6 +57,8 @@ TModuleFrame::TModuleFrame(TDataMod& data, QWidget* parent) : QWidget(parent), m
     connect(RecData, &TDbRecordset::posted, this, [this](int) { Guarded(this, [this] { UpdateCount(); }); });
     connect(RecData, &TDbRecordset::rowsRemoved, this, [this](int, int) { Guarded(this, [this] { UpdateCount(); }); });
     connect(RecData, &TDbRecordset::stateChanged, this, [this](TDbRecordset::State) { updateCommandStates(); });
+    connect(RecData, &TDbRecordset::rowsInserted, this, &TModuleFrame::recordsArriving);
+    connect(RecData, &TDbRecordset::loadingFinished, this, [this] { Guarded(this, [this] { recordsRead(); }); });
 
     qApp->installEventFilter(this);
     updateCommandStates();
@@ -283,7 +285,29 @@ void TModuleFrame::LoadModule(const QString& id)
     updateCommandStates();
 }
 
-void TModuleFrame::openRecords() { RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId)); }
+namespace {
+
+// What opening reads: the record ids, the card's name and the columns the
+// grid shows, sorts or groups by. Everything else is read late (uDbEngine.h).
+QStringList columnsReadAtOpening(const TGridView& grid, const QString& nameField)
+{
+    QStringList fields{QStringLiteral("rec_id")};
+    if (!nameField.isEmpty())
+        fields << nameField;
+    for (const TGridColumnLayout& column : grid.Layout())
+        if (column.visible || column.group >= 0 || !column.sort.isNull())
+            fields << column.field;
+    return fields;
+}
+
+} // namespace
+
+void TModuleFrame::openRecords()
+{
+    RecData->SetReadColumns(columnsReadAtOpening(*RecTV, NameField));
+    RecData->SetReadInBackground(m_storedCount >= BackgroundReadFrom);
+    RecData->Open(QStringLiteral("SELECT * FROM [personal_%1]").arg(ModuleId));
+}
 
 void TModuleFrame::focusFirstGridRow()
 {
@@ -327,6 +351,7 @@ void TModuleFrame::readModuleRow()
     NameField = module.Text(QStringLiteral("m_name_field"));
     ImageField = module.Text(QStringLiteral("m_image_field"));
     BarcodeField.clear();
+    m_storedCount = module.Value(QStringLiteral("m_count")).toInt();
     const QVariant size = module.Value(QStringLiteral("m_ctl_size"));
     m_placement = TEditorPlacement::FromModule(module.Text(QStringLiteral("m_ctl_align")), size.isNull() ? 0 : size.toInt());
 }
@@ -424,8 +449,30 @@ void TModuleFrame::RefreshRecords()
     UpdateCount();
 }
 
+// While the records are read in the background the status follows the count;
+// the count is stored once all are read.
+void TModuleFrame::recordsArriving()
+{
+    if (RecData->Loading())
+        emit statusChanged(StatusText());
+}
+
+void TModuleFrame::recordsRead()
+{
+    const bool untouched = RecData->RecNo() <= 0 && RecData->state() == TDbRecordset::dsBrowse;
+    if (untouched)
+        focusFirstGridRow();
+    UpdateCount();
+    if (!RecData->LoadError().isEmpty())
+        throw Exception(RecData->LoadError());
+}
+
 void TModuleFrame::UpdateCount()
 {
+    if (RecData->Loading()) {
+        emit statusChanged(StatusText());
+        return;
+    }
     m_data.Conn.Execute(QStringLiteral("UPDATE [module] SET m_count = %1 WHERE m_id = \"%2\" ").arg(RecData->RecordCount()).arg(ModuleId));
     emit statusChanged(StatusText());
 }

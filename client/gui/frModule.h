@@ -101,6 +101,11 @@ public:
     // than MaxCloneColumns columns before anything changes.
     void RecClone();
     static constexpr int MaxCloneColumns = 500;
+    // A type that held at least this many records when last counted (m_count)
+    // reads them in the background: the view shows at once and fills as the
+    // rows arrive, the status following the count. Smaller types are read
+    // before LoadModule returns, which is quicker than a thread for them.
+    static inline int BackgroundReadFrom = 20000;
     void RecSave();
     void RecUndo();
     // Asks, then deletes the selected record; No keeps everything.
@@ -203,6 +208,8 @@ private:
     void buildEditor();
     void addGridColumn(const TEditorField& field);
     void openRecords();
+    void recordsArriving();
+    void recordsRead();
     void focusFirstGridRow();
     void closeGroupsBesideFocus(const QModelIndex& row); // the groups of row that do not hold the focus
     void keepCurrentInSight();
@@ -226,4 +233,5 @@ private:
     std::unique_ptr<TEditorDock> m_dock;        // keeps the editor beside the grid
     QActionGroup* m_modeGroup = nullptr;
     TEditorPlacement m_placement;               // m_ctl_align and m_ctl_size as read
+    int m_storedCount = 0;                      // m_count as read
 };

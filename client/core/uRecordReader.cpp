@@ -1,0 +1,104 @@
+#include "uRecordReader.h"
+
+#include "uJetSql.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace {
+
+// The worker's own connection and statement, closed however the read ends.
+struct Connection {
+    sqlite3* db = nullptr;
+    ~Connection() { sqlite3_close(db); }
+};
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+QString message(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+} // namespace
+
+TRecordReader::TRecordReader(const QString& databaseFile, const QString& table, const std::vector<TRecordReaderColumn>& columns,
+                             Deliver deliver, Finished finished)
+    : m_file(databaseFile), m_table(table), m_columns(columns), m_deliver(std::move(deliver)), m_finished(std::move(finished))
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+TRecordReader::~TRecordReader() { Stop(); }
+
+void TRecordReader::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TRecordReader::Stop()
+{
+    m_stop = true;
+    Join();
+}
+
+void TRecordReader::run()
+{
+    QString error;
+    try {
+        error = readAll();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    m_finished(error);
+}
+
+QString TRecordReader::readAll()
+{
+    Connection conn;
+    if (sqlite3_open_v2(m_file.toUtf8().constData(), &conn.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return conn.db ? message(conn.db) : QStringLiteral("out of memory");
+    sqlite3_busy_timeout(conn.db, 5000);
+    QStringList list;
+    for (const TRecordReaderColumn& c : m_columns)
+        list << c.expression;
+    const QByteArray sql = QStringLiteral("SELECT _ROWID_, %1 FROM %2 WHERE _ROWID_ > ? ORDER BY _ROWID_ LIMIT ?")
+                               .arg(list.isEmpty() ? QStringLiteral("NULL") : list.join(QLatin1String(", ")), QuoteIdentifier(m_table))
+                               .toUtf8();
+    Statement st;
+    if (sqlite3_prepare_v2(conn.db, sql.constData(), int(sql.size()), &st.st, nullptr) != SQLITE_OK)
+        return message(conn.db);
+    qint64 after = std::numeric_limits<qint64>::min();
+    int blockRows = FirstBlockRows;
+    while (!m_stop) {
+        auto block = std::make_shared<TRecordBlock>();
+        for (const TRecordReaderColumn& c : m_columns) {
+            block->stores.emplace_back(c.kind, c.lazy);
+            block->stores.back().reserve(blockRows);
+        }
+        block->rowids.reserve(size_t(blockRows));
+        sqlite3_bind_int64(st.st, 1, after);
+        sqlite3_bind_int(st.st, 2, blockRows);
+        int rc;
+        while (!m_stop && (rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+            block->rowids.push_back(sqlite3_column_int64(st.st, 0));
+            for (size_t k = 0; k < block->stores.size(); ++k)
+                block->stores[k].appendFrom(st.st, int(k) + 1);
+        }
+        if (m_stop)
+            break;
+        if (rc != SQLITE_DONE)
+            return message(conn.db);
+        sqlite3_reset(st.st); // lets writers in between blocks
+        const bool last = int(block->rowids.size()) < blockRows;
+        if (!block->rowids.empty()) {
+            after = block->rowids.back();
+            m_deliver(std::move(block));
+        }
+        if (last)
+            break;
+        blockRows = std::min(LargestBlockRows, blockRows * 4);
+    }
+    return QString();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Reads the rows of one table on a worker thread, for a record set that shows
+// a large collection before all of it is read (TDbRecordset::
+// SetReadInBackground). The worker opens a read-only connection of its own to
+// the database file and reads the table in row-id order, in blocks that grow
+// from a few thousand rows (the first screenful comes quickly) to a few
+// hundred thousand; each block is a statement of its own, so that writers on
+// other connections get in between blocks. Each finished block (row ids and
+// one column store per column read) is handed to deliver, and at the end
+// finished is called once, with an empty text or the engine's message.
+//
+// Threads: deliver and finished run on the worker thread; they must only
+// hand their argument over (e.g. a queued call to the user-interface thread).
+// Nothing else of the reader is shared with the worker. The destructor stops
+// the worker and waits for it, so the callbacks never run after it.
+#include "uColumnStore.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+struct TRecordBlock {
+    std::vector<qint64> rowids;
+    std::vector<TColumnStore> stores; // in the order of the reader's columns
+};
+
+// One column the reader reads: the select-list entry and the store it fills.
+struct TRecordReaderColumn {
+    QString expression; // as SQLite reads it, e.g. "Title" or length("Cover")
+    ColumnKind kind;
+    bool lazy;          // a picture read as its size
+};
+
+class TRecordReader {
+public:
+    using Deliver = std::function<void(std::shared_ptr<TRecordBlock>)>;
+    using Finished = std::function<void(const QString& error)>;
+
+    // Starts the worker at once.
+    TRecordReader(const QString& databaseFile, const QString& table, const std::vector<TRecordReaderColumn>& columns,
+                  Deliver deliver, Finished finished);
+    ~TRecordReader();
+    TRecordReader(const TRecordReader&) = delete;
+    TRecordReader& operator=(const TRecordReader&) = delete;
+
+    // Waits until the worker has delivered everything (or stopped).
+    void Join();
+    // Asks the worker to stop after the row it reads and waits for it.
+    void Stop();
+
+    static constexpr int FirstBlockRows = 4000;     // about a screenful, and quick
+    static constexpr int LargestBlockRows = 262144; // few hand-overs for a million rows
+
+private:
+    void run();
+    QString readAll();
+
+    QString m_file;
+    QString m_table;
+    std::vector<TRecordReaderColumn> m_columns;
+    Deliver m_deliver;
+    Finished m_finished;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
