@@ -12,7 +12,8 @@ JOBS ?= $(shell nproc)
 
 PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite \
            libgl-dev libsqlite3-dev sqlite3 zlib1g-dev \
-           zip unzip python3 xvfb xauth libqt6svg6
+           zip unzip python3 xvfb xauth libqt6svg6 \
+           mdbtools-dev libqt6sql6-odbc
 
 .PHONY: all deps build run test bench clean
 

@@ -1,0 +1,350 @@
+#include "uImportRows.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <sqlite3.h>
+
+#include <climits>
+
+namespace {
+
+const int ShortTextLength = 100;
+
+Exception invalidValue(const QString& text, const char* kindName, const QString& field)
+{
+    return Exception(QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, QLatin1String(kindName), field));
+}
+
+// The user's regional number format without digit grouping, in both directions.
+QLocale regionalNumbers()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+// A value of a query in the text form the conversions read.
+QString valueText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return regionalNumbers().toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime:
+        return QLocale().toString(value.toDateTime(), QLocale::ShortFormat);
+    case QMetaType::QDate:
+        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+// The formats, and each also with four-digit years where it has two, and
+// with a plain blank where it has the narrow one that recent locale data puts
+// before AM and PM (people type the plain one).
+QStringList withLongYears(const QStringList& formats)
+{
+    QStringList all;
+    for (const QString& f : formats) {
+        const QString plain = QString(f).replace(QChar(0x202F), QLatin1Char(' '));
+        for (const QString& g : {f, plain}) {
+            all << g;
+            if (g.contains(QLatin1String("yy")) && !g.contains(QLatin1String("yyyy")))
+                all << QString(g).replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        }
+    }
+    all.removeDuplicates();
+    return all;
+}
+
+QDateTime readRegionalDateTime(const QString& text)
+{
+    const QLocale locale;
+    const QString s = text.trimmed();
+    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    const QStringList dateTimes = withLongYears({locale.dateTimeFormat(QLocale::ShortFormat), locale.dateTimeFormat(QLocale::LongFormat),
+                                                 shortDate + QLatin1String(" HH:mm:ss"), shortDate + QLatin1String(" H:mm:ss"),
+                                                 shortDate + QLatin1String(" HH:mm"), shortDate + QLatin1String(" H:mm")});
+    for (const QString& f : dateTimes) {
+        const QDateTime dt = locale.toDateTime(s, f);
+        if (dt.isValid())
+            return dt;
+    }
+    for (const QString& f : withLongYears({shortDate, locale.dateFormat(QLocale::LongFormat)})) {
+        const QDate d = locale.toDate(s, f);
+        if (d.isValid())
+            return d.startOfDay();
+    }
+    return QDateTime();
+}
+
+QVariant readInteger(const QString& text, const QString& field)
+{
+    if (text.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const qlonglong v = QLocale::c().toLongLong(text.trimmed(), &ok);
+    if (!ok || v < INT_MIN || v > INT_MAX)
+        throw invalidValue(text, "integer", field);
+    return int(v);
+}
+
+QVariant readFloat(const QString& text, const QString& field)
+{
+    if (text.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const double v = regionalNumbers().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        throw invalidValue(text, "floating point", field);
+    return v;
+}
+
+QVariant readBool(const QString& text, const QString& field)
+{
+    if (text.isEmpty())
+        return QVariant();
+    if (QLatin1String("False").startsWith(text, Qt::CaseInsensitive))
+        return false;
+    if (QLatin1String("True").startsWith(text, Qt::CaseInsensitive))
+        return true;
+    throw invalidValue(text, "boolean", field);
+}
+
+QString cutShortText(const QString& text) { return text.size() > ShortTextLength ? text.left(ShortTextLength) : text; }
+
+// The value's text stored through the destination column's own conversion.
+QVariant storeText(const QString& text, const TImportTarget& target)
+{
+    switch (target.column.kind) {
+    case ColumnKind::Integer:
+        return readInteger(text, target.field);
+    case ColumnKind::Double:
+    case ColumnKind::Currency:
+        return readFloat(text, target.field);
+    case ColumnKind::YesNo:
+        return readBool(text, target.field);
+    case ColumnKind::LongBinary:
+        return text.toUtf8();
+    case ColumnKind::Text:
+        return cutShortText(text);
+    default:
+        return text;
+    }
+}
+
+// Binds value for a column of kind; an empty text or picture is stored as
+// empty, not as null.
+void bindValue(TDbStatement& st, int index, const QVariant& value, ColumnKind kind)
+{
+    if (!value.isValid()) {
+        sqlite3_bind_null(st.Raw(), index);
+    } else if (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty()) {
+        sqlite3_bind_zeroblob(st.Raw(), index, 0);
+    } else if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) {
+        sqlite3_bind_text(st.Raw(), index, "", 0, SQLITE_STATIC);
+    } else {
+        st.Bind(index, value, kind);
+    }
+}
+
+const TImportTarget& findTarget(const QVector<TImportTarget>& targets, const QString& field)
+{
+    for (const TImportTarget& t : targets)
+        if (t.field.compare(field, Qt::CaseInsensitive) == 0)
+            return t;
+    throw Exception(QStringLiteral("The collection has no field named %1.").arg(field));
+}
+
+// One staged column that has a destination.
+struct TMapping {
+    int column;
+    int parameter; // 1-based parameter of the INSERT
+    const TImportTarget* target;
+};
+
+// Opens a batch transaction unless one is open, commits it when it is full or
+// old enough, and always at the end.
+class TBatch {
+public:
+    explicit TBatch(TDbConnection& conn) : m_conn(conn) {}
+    ~TBatch()
+    {
+        // Reached by an exception only: what was inserted is kept, since every
+        // stored row stays stored. A failing commit here cannot be reported.
+        try {
+            Commit();
+        } catch (const Exception&) {
+        }
+    }
+    void Begin()
+    {
+        if (m_open)
+            return;
+        m_conn.BeginTrans();
+        m_open = true;
+        m_rows = 0;
+        m_age.start();
+    }
+    void RowInserted() { ++m_rows; }
+    // The rows inserted since the batch began are lost when the engine rolled
+    // the transaction back by itself (a full disk, a lost file).
+    bool RolledBack() const { return m_open && !m_conn.InTransaction(); }
+    int Rows() const { return m_rows; }
+    bool Full() const { return m_rows >= TImportRows::BatchRows || m_age.elapsed() >= TImportRows::BatchMilliseconds; }
+    void Commit()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        if (m_conn.InTransaction())
+            m_conn.CommitTrans();
+    }
+
+private:
+    TDbConnection& m_conn;
+    bool m_open = false;
+    int m_rows = 0;
+    QElapsedTimer m_age;
+};
+
+QVector<TMapping> mappingsFor(const QVector<TImportTarget>& targets, const TImportStaging& staging, const QStringList& destinations,
+                              QStringList& columnNames)
+{
+    QVector<TMapping> mappings;
+    for (int c = 0; c < staging.ColumnCount(); ++c) {
+        const QString destination = destinations.value(c);
+        if (destination.isEmpty())
+            continue;
+        const TImportTarget& target = findTarget(targets, destination);
+        qsizetype index = columnNames.indexOf(target.field);
+        if (index < 0) {
+            columnNames << target.field;
+            index = columnNames.size() - 1;
+        }
+        mappings.push_back({c, int(index) + 2, &target}); // parameter 1 is rec_id
+    }
+    return mappings;
+}
+
+QString insertStatement(const QString& moduleId, const QStringList& columnNames)
+{
+    QStringList names{QStringLiteral("rec_id")};
+    for (const QString& c : columnNames)
+        names << QuoteIdentifier(c);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
+        .arg(QuoteIdentifier(QStringLiteral("personal_") + moduleId), names.join(QLatin1String(", ")),
+             QString(QStringLiteral(", ?")).repeated(columnNames.size()));
+}
+
+} // namespace
+
+QVector<TImportTarget> LoadTargets(TDbConnection& conn, const QString& moduleId)
+{
+    const QVector<TDbColumn> columns = conn.Columns(QStringLiteral("personal_") + moduleId);
+    QVector<TImportTarget> targets;
+    TDbStatement st(conn, QStringLiteral("SELECT s_field, s_type FROM [schema] WHERE s_module = ? ORDER BY s_ctl_pos"));
+    st.Bind(1, moduleId, ColumnKind::Text);
+    while (st.Step()) {
+        TImportTarget t;
+        t.field = st.ColumnValue(0, ColumnKind::Text).toString();
+        t.fieldType = st.ColumnValue(1, ColumnKind::Text).toString();
+        for (const TDbColumn& c : columns)
+            if (c.name.compare(t.field, Qt::CaseInsensitive) == 0)
+                t.column = c.type;
+        targets.push_back(t);
+    }
+    return targets;
+}
+
+QStringList TargetNames(const QVector<TImportTarget>& targets)
+{
+    QStringList names;
+    for (const TImportTarget& t : targets)
+        names << t.field;
+    return names;
+}
+
+QVariant CopyValue(const QVariant& value, const ColumnType& sourceType, const TImportTarget& target)
+{
+    const ColumnKind kind = target.column.kind;
+    if (sourceType.kind == kind && kind != ColumnKind::Unknown)
+        return kind == ColumnKind::Text ? QVariant(cutShortText(value.toString())) : value;
+    const QString text = valueText(value);
+    if (kind == ColumnKind::DateTime) {
+        const QDateTime dt = readRegionalDateTime(text);
+        if (!dt.isValid())
+            throw Exception(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        return dt;
+    }
+    if (kind == ColumnKind::Currency) {
+        QString amount = text;
+        const qsizetype dollar = amount.indexOf(QLatin1Char('$'));
+        if (dollar >= 0)
+            amount.remove(dollar, 1);
+        return storeText(amount.trimmed(), target);
+    }
+    return storeText(text, target);
+}
+
+int MappedCount(const QStringList& destinations)
+{
+    int n = 0;
+    for (const QString& d : destinations)
+        n += d.isEmpty() ? 0 : 1;
+    return n;
+}
+
+TImportResult ImportRows(TDbConnection& conn, const QString& moduleId, const QVector<TImportTarget>& targets,
+                         const TImportStaging& staging, const QStringList& destinations,
+                         const std::function<int()>& newId, const TImportCallbacks& callbacks)
+{
+    if (MappedCount(destinations) == 0)
+        throw Exception(QStringLiteral("Please select at least on field to import."));
+    QStringList columnNames;
+    const QVector<TMapping> mappings = mappingsFor(targets, staging, destinations, columnNames);
+    TDbStatement insert(conn, insertStatement(moduleId, columnNames));
+
+    TImportResult result;
+    TBatch batch(conn);
+    const int total = staging.RowCount();
+    for (int r = 0; r < total; ++r) {
+        if (callbacks.progress && r % TImportRows::ProgressEvery == 0 && !callbacks.progress(r, total)) {
+            result.cancelled = true;
+            break;
+        }
+        batch.Begin();
+        try {
+            sqlite3_clear_bindings(insert.Raw());
+            insert.Bind(1, newId(), ColumnKind::Integer);
+            const QVariantList& row = staging.Row(r);
+            for (const TMapping& m : mappings) {
+                const QVariant& value = row[m.column];
+                if (value.isValid()) // a later column naming the same field wins
+                    bindValue(insert, m.parameter, CopyValue(value, staging.Columns()[m.column].type, *m.target), m.target->column.kind);
+            }
+            insert.Step();
+            insert.Reset();
+            batch.RowInserted();
+            ++result.imported;
+        } catch (const Exception& e) {
+            sqlite3_reset(insert.Raw());
+            if (batch.RolledBack())
+                throw Exception(QStringLiteral("%1\n%2 records imported before the failure; the last %3 were not stored.")
+                                    .arg(e.message())
+                                    .arg(result.imported - batch.Rows())
+                                    .arg(batch.Rows()));
+            ++result.skipped;
+            if (callbacks.skipped)
+                callbacks.skipped(r + 1, e.message());
+        }
+        if (batch.Full())
+            batch.Commit();
+    }
+    batch.Commit();
+    return result;
+}
