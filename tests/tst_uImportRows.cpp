@@ -42,6 +42,7 @@ private slots:
     void writesOnlyIdAndMappedColumns();
     void refusesWithoutDestination();
     void cancelKeepsStoredRows();
+    void clashingIdIsDrawnAgain();
     void largeImportCommitsInBatches();
 
 private:
@@ -231,6 +232,31 @@ void TestImportRows::cancelKeepsStoredRows()
     QCOMPARE(r.imported, 600);
     QCOMPARE(storedThings(m_db).size(), 600);
     QVERIFY(!m_conn.InTransaction());
+}
+
+void TestImportRows::clashingIdIsDrawnAgain()
+{
+    m_conn.Execute("INSERT INTO [personal_Thing] (rec_id, Title) VALUES (1, \"kept\")");
+    TImportStaging staging;
+    staging.LoadFromLines({"a,1", "b,2"});
+    const QVector<TImportTarget> targets = LoadTargets(m_conn, "Thing");
+    // Draws 1 (taken), 1 (taken), 5; then 1 (taken), 6.
+    QVector<int> draws{1, 1, 5, 1, 6};
+    TImportResult r = ImportRows(m_conn, "Thing", targets, staging, {"Title", "Year"}, [&] { return draws.takeFirst(); });
+    QCOMPARE(r.imported, 2);
+    QVector<QVariantMap> stored = storedThings(m_db);
+    QCOMPARE(stored.size(), 3);
+    QCOMPARE(stored[1]["rec_id"].toInt(), 5);
+    QCOMPARE(stored[2]["rec_id"].toInt(), 6);
+    QCOMPARE(stored[0]["Title"], QVariant("kept"));
+
+    // An id that always clashes fails the row after a few draws.
+    QStringList messages;
+    TImportCallbacks callbacks;
+    callbacks.skipped = [&](int, const QString& m) { messages << m; };
+    r = ImportRows(m_conn, "Thing", targets, staging, {"Title", ""}, [] { return 1; }, callbacks);
+    QCOMPARE(r.skipped, 2);
+    QCOMPARE(messages.first(), QStringLiteral("UNIQUE constraint failed: personal_thing.rec_id"));
 }
 
 void TestImportRows::largeImportCommitsInBatches()

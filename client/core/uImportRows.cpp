@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <sqlite3.h>
 
+#include <charconv>
 #include <climits>
 
 namespace {
@@ -13,34 +14,6 @@ const int ShortTextLength = 100;
 Exception invalidValue(const QString& text, const char* kindName, const QString& field)
 {
     return Exception(QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, QLatin1String(kindName), field));
-}
-
-// The user's regional number format without digit grouping, in both directions.
-QLocale regionalNumbers()
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return locale;
-}
-
-// A value of a query in the text form the conversions read.
-QString valueText(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return regionalNumbers().toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDateTime:
-        return QLocale().toString(value.toDateTime(), QLocale::ShortFormat);
-    case QMetaType::QDate:
-        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString();
-    }
 }
 
 // The formats, and each also with four-digit years where it has two, and
@@ -61,47 +34,15 @@ QStringList withLongYears(const QStringList& formats)
     return all;
 }
 
-QDateTime readRegionalDateTime(const QString& text)
-{
-    const QLocale locale;
-    const QString s = text.trimmed();
-    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
-    const QStringList dateTimes = withLongYears({locale.dateTimeFormat(QLocale::ShortFormat), locale.dateTimeFormat(QLocale::LongFormat),
-                                                 shortDate + QLatin1String(" HH:mm:ss"), shortDate + QLatin1String(" H:mm:ss"),
-                                                 shortDate + QLatin1String(" HH:mm"), shortDate + QLatin1String(" H:mm")});
-    for (const QString& f : dateTimes) {
-        const QDateTime dt = locale.toDateTime(s, f);
-        if (dt.isValid())
-            return dt;
-    }
-    for (const QString& f : withLongYears({shortDate, locale.dateFormat(QLocale::LongFormat)})) {
-        const QDate d = locale.toDate(s, f);
-        if (d.isValid())
-            return d.startOfDay();
-    }
-    return QDateTime();
-}
-
 QVariant readInteger(const QString& text, const QString& field)
 {
     if (text.isEmpty())
         return QVariant();
     bool ok = false;
-    const qlonglong v = QLocale::c().toLongLong(text.trimmed(), &ok);
+    const qlonglong v = QStringView(text).trimmed().toLongLong(&ok);
     if (!ok || v < INT_MIN || v > INT_MAX)
         throw invalidValue(text, "integer", field);
     return int(v);
-}
-
-QVariant readFloat(const QString& text, const QString& field)
-{
-    if (text.isEmpty())
-        return QVariant();
-    bool ok = false;
-    const double v = regionalNumbers().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        throw invalidValue(text, "floating point", field);
-    return v;
 }
 
 QVariant readBool(const QString& text, const QString& field)
@@ -115,10 +56,104 @@ QVariant readBool(const QString& text, const QString& field)
     throw invalidValue(text, "boolean", field);
 }
 
+// A number with a point as decimal separator and no grouping, read without
+// Qt's general number parser, which costs microseconds a value; text that
+// is not plain ASCII digits goes to that parser all the same.
+double readPlainNumber(QStringView text, bool* ok)
+{
+    char buffer[64];
+    const qsizetype n = text.size();
+    if (n == 0 || n >= qsizetype(sizeof buffer))
+        return text.toDouble(ok);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.toDouble(ok);
+        buffer[i] = char(c);
+    }
+    const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(begin, buffer + n, value);
+    *ok = r.ec == std::errc() && r.ptr == buffer + n;
+    return *ok ? value : text.toDouble(ok);
+}
+
 QString cutShortText(const QString& text) { return text.size() > ShortTextLength ? text.left(ShortTextLength) : text; }
 
-// The value's text stored through the destination column's own conversion.
-QVariant storeText(const QString& text, const TImportTarget& target)
+} // namespace
+
+// --- conversions ------------------------------------------------------------------------
+
+// The default locale by its language, script and territory: the same formats,
+// read from Qt's own tables instead of being asked of the system one query at
+// a time, which made reading numbers several times slower.
+QLocale TValueConverter::DefaultLocale()
+{
+    const QLocale current;
+    return QLocale(current.language(), current.script(), current.territory());
+}
+
+TValueConverter::TValueConverter() : m_locale(DefaultLocale())
+{
+    // Numbers in the user's format without digit grouping, both ways.
+    m_locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    m_pointDecimal = m_locale.decimalPoint() == QLatin1String(".");
+    const QString shortDate = m_locale.dateFormat(QLocale::ShortFormat);
+    m_dateTimeFormats = withLongYears({m_locale.dateTimeFormat(QLocale::ShortFormat), m_locale.dateTimeFormat(QLocale::LongFormat),
+                                       shortDate + QLatin1String(" HH:mm:ss"), shortDate + QLatin1String(" H:mm:ss"),
+                                       shortDate + QLatin1String(" HH:mm"), shortDate + QLatin1String(" H:mm")});
+    m_dateFormats = withLongYears({shortDate, m_locale.dateFormat(QLocale::LongFormat)});
+}
+
+QString TValueConverter::valueText(const QVariant& value) const
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return m_locale.toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime:
+        return m_locale.toString(value.toDateTime(), QLocale::ShortFormat);
+    case QMetaType::QDate:
+        return m_locale.toString(value.toDate(), QLocale::ShortFormat);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+QDateTime TValueConverter::readDateTime(const QString& text) const
+{
+    const QString s = text.trimmed();
+    for (const QString& f : m_dateTimeFormats) {
+        const QDateTime dt = m_locale.toDateTime(s, f);
+        if (dt.isValid())
+            return dt;
+    }
+    for (const QString& f : m_dateFormats) {
+        const QDate d = m_locale.toDate(s, f);
+        if (d.isValid())
+            return d.startOfDay();
+    }
+    return QDateTime();
+}
+
+QVariant TValueConverter::readFloat(const QString& text, const QString& field) const
+{
+    if (text.isEmpty())
+        return QVariant();
+    bool ok = false;
+    // With a point as decimal separator the plain reading (no digit grouping,
+    // blanks ignored) is the regional one, and much quicker.
+    const double v = m_pointDecimal ? readPlainNumber(QStringView(text).trimmed(), &ok) : m_locale.toDouble(QStringView(text).trimmed(), &ok);
+    if (!ok)
+        throw invalidValue(text, "floating point", field);
+    return v;
+}
+
+QVariant TValueConverter::storeText(const QString& text, const TImportTarget& target) const
 {
     switch (target.column.kind) {
     case ColumnKind::Integer:
@@ -137,6 +172,35 @@ QVariant storeText(const QString& text, const TImportTarget& target)
     }
 }
 
+QVariant TValueConverter::Copy(const QVariant& value, const ColumnType& sourceType, const TImportTarget& target) const
+{
+    const ColumnKind kind = target.column.kind;
+    if (sourceType.kind == kind && kind != ColumnKind::Unknown)
+        return kind == ColumnKind::Text ? QVariant(cutShortText(value.toString())) : value;
+    const QString text = valueText(value);
+    if (kind == ColumnKind::DateTime) {
+        const QDateTime dt = readDateTime(text);
+        if (!dt.isValid())
+            throw Exception(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        return dt;
+    }
+    if (kind == ColumnKind::Currency) {
+        QString amount = text;
+        const qsizetype dollar = amount.indexOf(QLatin1Char('$'));
+        if (dollar >= 0)
+            amount.remove(dollar, 1);
+        return storeText(amount.trimmed(), target);
+    }
+    return storeText(text, target);
+}
+
+QVariant CopyValue(const QVariant& value, const ColumnType& sourceType, const TImportTarget& target)
+{
+    return TValueConverter().Copy(value, sourceType, target);
+}
+
+namespace {
+
 // Binds value for a column of kind; an empty text or picture is stored as
 // empty, not as null.
 void bindValue(TDbStatement& st, int index, const QVariant& value, ColumnKind kind)
@@ -145,8 +209,10 @@ void bindValue(TDbStatement& st, int index, const QVariant& value, ColumnKind ki
         sqlite3_bind_null(st.Raw(), index);
     } else if (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty()) {
         sqlite3_bind_zeroblob(st.Raw(), index, 0);
-    } else if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) {
-        sqlite3_bind_text(st.Raw(), index, "", 0, SQLITE_STATIC);
+    } else if (value.typeId() == QMetaType::QString && (kind == ColumnKind::Text || kind == ColumnKind::Memo)) {
+        // An empty text stays an empty text; UTF-16 goes in without a copy.
+        const QString text = value.toString();
+        sqlite3_bind_text16(st.Raw(), index, text.isEmpty() ? static_cast<const void*>(u"") : static_cast<const void*>(text.utf16()), int(text.size() * 2), SQLITE_TRANSIENT);
     } else {
         st.Bind(index, value, kind);
     }
@@ -165,6 +231,7 @@ struct TMapping {
     int column;
     int parameter; // 1-based parameter of the INSERT
     const TImportTarget* target;
+    bool plainText; // a text file's value into a text column: stored as it is
 };
 
 // Opens a batch transaction unless one is open, commits it when it is full or
@@ -226,9 +293,40 @@ QVector<TMapping> mappingsFor(const QVector<TImportTarget>& targets, const TImpo
             columnNames << target.field;
             index = columnNames.size() - 1;
         }
-        mappings.push_back({c, int(index) + 2, &target}); // parameter 1 is rec_id
+        // Text staged from a file holds at most TextValueLength characters,
+        // which a short text column takes unchanged.
+        const bool plainText = !staging.FromQuery() && (target.column.kind == ColumnKind::Memo
+                                                        || (target.column.kind == ColumnKind::Text && TImportStaging::TextValueLength <= ShortTextLength));
+        mappings.push_back({c, int(index) + 2, &target, plainText}); // parameter 1 is rec_id
     }
     return mappings;
+}
+
+// A clash of the random rec_id with a stored record is no fault of the row:
+// among 100,000 new records a few clashes are to be expected. The row is
+// stored with another id; a row still refused after that many draws fails.
+constexpr int IdDraws = 8;
+
+bool isIdClash(TDbConnection& conn)
+{
+    return sqlite3_errcode(conn.Handle()) == SQLITE_CONSTRAINT && QString::fromUtf8(sqlite3_errmsg(conn.Handle())).endsWith(QLatin1String(".rec_id"));
+}
+
+void insertWithFreshId(TDbConnection& conn, TDbStatement& insert, const std::function<int()>& newId)
+{
+    for (int draw = 1;; ++draw) {
+        insert.Bind(1, newId(), ColumnKind::Integer);
+        try {
+            insert.Step();
+            sqlite3_reset(insert.Raw());
+            return;
+        } catch (const Exception&) {
+            const bool retry = draw < IdDraws && isIdClash(conn);
+            sqlite3_reset(insert.Raw());
+            if (!retry)
+                throw;
+        }
+    }
 }
 
 QString insertStatement(const QString& moduleId, const QStringList& columnNames)
@@ -269,28 +367,6 @@ QStringList TargetNames(const QVector<TImportTarget>& targets)
     return names;
 }
 
-QVariant CopyValue(const QVariant& value, const ColumnType& sourceType, const TImportTarget& target)
-{
-    const ColumnKind kind = target.column.kind;
-    if (sourceType.kind == kind && kind != ColumnKind::Unknown)
-        return kind == ColumnKind::Text ? QVariant(cutShortText(value.toString())) : value;
-    const QString text = valueText(value);
-    if (kind == ColumnKind::DateTime) {
-        const QDateTime dt = readRegionalDateTime(text);
-        if (!dt.isValid())
-            throw Exception(QStringLiteral("'%1' is not a valid date and time").arg(text));
-        return dt;
-    }
-    if (kind == ColumnKind::Currency) {
-        QString amount = text;
-        const qsizetype dollar = amount.indexOf(QLatin1Char('$'));
-        if (dollar >= 0)
-            amount.remove(dollar, 1);
-        return storeText(amount.trimmed(), target);
-    }
-    return storeText(text, target);
-}
-
 int MappedCount(const QStringList& destinations)
 {
     int n = 0;
@@ -309,6 +385,7 @@ TImportResult ImportRows(TDbConnection& conn, const QString& moduleId, const QVe
     const QVector<TMapping> mappings = mappingsFor(targets, staging, destinations, columnNames);
     TDbStatement insert(conn, insertStatement(moduleId, columnNames));
 
+    const TValueConverter converter;
     TImportResult result;
     TBatch batch(conn);
     const int total = staging.RowCount();
@@ -320,15 +397,19 @@ TImportResult ImportRows(TDbConnection& conn, const QString& moduleId, const QVe
         batch.Begin();
         try {
             sqlite3_clear_bindings(insert.Raw());
-            insert.Bind(1, newId(), ColumnKind::Integer);
-            const QVariantList& row = staging.Row(r);
             for (const TMapping& m : mappings) {
-                const QVariant& value = row[m.column];
+                if (m.plainText) { // the common case, without a copy of the text
+                    QStringView text;
+                    if (staging.TextValue(r, m.column, &text))
+                        sqlite3_bind_text16(insert.Raw(), m.parameter, text.isEmpty() ? static_cast<const void*>(u"") : text.utf16(),
+                                            int(text.size() * 2), SQLITE_STATIC);
+                    continue;
+                }
+                const QVariant value = staging.Value(r, m.column);
                 if (value.isValid()) // a later column naming the same field wins
-                    bindValue(insert, m.parameter, CopyValue(value, staging.Columns()[m.column].type, *m.target), m.target->column.kind);
+                    bindValue(insert, m.parameter, converter.Copy(value, staging.Columns()[m.column].type, *m.target), m.target->column.kind);
             }
-            insert.Step();
-            insert.Reset();
+            insertWithFreshId(conn, insert, newId);
             batch.RowInserted();
             ++result.imported;
         } catch (const Exception& e) {

@@ -13,6 +13,7 @@
 #include "uDbEngine.h"
 #include "uImportStaging.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -39,6 +40,26 @@ QStringList TargetNames(const QVector<TImportTarget>& targets);
 // grouping.
 QVariant CopyValue(const QVariant& value, const ColumnType& sourceType, const TImportTarget& target);
 
+// CopyValue for many values: the default locale's formats are read once, when
+// the converter is made.
+class TValueConverter {
+public:
+    TValueConverter();
+    static QLocale DefaultLocale();
+    QVariant Copy(const QVariant& value, const ColumnType& sourceType, const TImportTarget& target) const;
+
+private:
+    QString valueText(const QVariant& value) const;
+    QDateTime readDateTime(const QString& text) const;
+    QVariant readFloat(const QString& text, const QString& field) const;
+    QVariant storeText(const QString& text, const TImportTarget& target) const;
+
+    QLocale m_locale;
+    bool m_pointDecimal = false;
+    QStringList m_dateTimeFormats;
+    QStringList m_dateFormats;
+};
+
 struct TImportResult {
     int imported = 0;
     int skipped = 0;
@@ -55,8 +76,8 @@ struct TImportCallbacks {
 
 class TImportRows {
 public:
-    static constexpr int BatchRows = 2000;          // rows per transaction at most
-    static constexpr int BatchMilliseconds = 250;   // time one transaction may stay open
+    static constexpr int BatchRows = 10000;         // rows per transaction at most
+    static constexpr int BatchMilliseconds = 500;   // time one transaction may stay open
     static constexpr int ProgressEvery = 200;       // rows between progress calls
 };
 

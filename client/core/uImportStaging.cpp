@@ -72,42 +72,73 @@ QString decodeCp1252(const QByteArray& bytes, const QString& fileName)
 
 } // namespace
 
-void SplitDelimited(QStringView line, QChar delimiter, QChar quote, QStringList& values)
+namespace {
+
+// The values of line appended to row (see SplitDelimited); a value longer
+// than maxChars characters (0: no limit) keeps its first maxChars.
+void splitInto(QStringView line, QChar delimiter, QChar quote, int maxChars, TImportStaging::TTextRow& row)
 {
-    values.clear();
+    QString& text = row.text;
+    const auto endValue = [&](qsizetype start) {
+        if (maxChars > 0 && text.size() - start > maxChars) {
+            qsizetype keep = start;
+            // The cut counts characters: a pair of UTF-16 halves stays whole.
+            for (int chars = 0; keep < text.size() && chars < maxChars; ++chars)
+                keep += text[keep].isHighSurrogate() && keep + 1 < text.size() ? 2 : 1;
+            text.truncate(keep);
+        }
+        row.ends.push_back(int(text.size()));
+    };
     const qsizetype n = line.size();
     qsizetype i = skipLineBreaks(line, 0);
     while (i < n) {
+        const qsizetype start = text.size();
         if (line[i] == quote) {
-            QString value;
             ++i;
             while (i < n) {
-                if (line[i] == quote) {
-                    if (i + 1 < n && line[i + 1] == quote) {
-                        value += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i; // the closing quote
-                    break;
+                qsizetype next = line.indexOf(quote, i);
+                if (next < 0)
+                    next = n; // no closing quote: the value runs to the end
+                text += line.mid(i, next - i);
+                i = next;
+                if (i < n && i + 1 < n && line[i + 1] == quote) {
+                    text += quote; // a doubled quote stands for one
+                    i += 2;
+                    continue;
                 }
-                value += line[i++];
+                if (i < n)
+                    ++i; // the closing quote
+                break;
             }
-            values << value;
         } else {
-            qsizetype end = line.indexOf(delimiter, i);
-            if (end < 0)
-                end = n;
-            values << line.mid(i, end - i).toString();
-            i = end;
+            qsizetype next = line.indexOf(delimiter, i);
+            if (next < 0)
+                next = n;
+            text += line.mid(i, next - i);
+            i = next;
         }
+        endValue(start);
         i = skipLineBreaks(line, i);
         if (i < n && line[i] == delimiter) {
             if (i == n - 1)
-                values << QString();
+                endValue(text.size());
             i = skipLineBreaks(line, i + 1);
         }
         // Otherwise text after a closing quote becomes a value of its own.
+    }
+}
+
+} // namespace
+
+void SplitDelimited(QStringView line, QChar delimiter, QChar quote, QStringList& values)
+{
+    TImportStaging::TTextRow row;
+    splitInto(line, delimiter, quote, 0, row);
+    values.clear();
+    int start = 0;
+    for (int end : row.ends) {
+        values << row.text.mid(start, end - start);
+        start = end;
     }
 }
 
@@ -130,6 +161,7 @@ void TImportStaging::clear()
 {
     m_columns.clear();
     m_rows.clear();
+    m_textRows.clear();
     m_fromQuery = false;
     m_delimiter = QLatin1Char(',');
 }
@@ -181,43 +213,33 @@ void TImportStaging::beginText(QStringView firstLine)
 {
     if (firstLine.contains(QLatin1Char('\t')))
         m_delimiter = QLatin1Char('\t');
-    SplitDelimited(firstLine, m_delimiter, QLatin1Char('"'), m_scratch);
-    if (m_scratch.size() < 2) {
+    TTextRow first;
+    splitInto(firstLine, m_delimiter, QLatin1Char('"'), TextValueLength, first);
+    if (first.ends.size() < 2) {
         clear();
         throw Exception(NoDelimiters);
     }
-    for (int k = 1; k <= m_scratch.size(); ++k)
+    for (size_t k = 1; k <= first.ends.size(); ++k)
         m_columns.push_back({QStringLiteral("Field%1").arg(k), ColumnType{ColumnKind::Text, TextValueLength}});
 }
 
 void TImportStaging::stageLine(QStringView line)
 {
-    SplitDelimited(line, m_delimiter, QLatin1Char('"'), m_scratch);
-    if (m_scratch.size() > m_columns.size()) {
+    TTextRow row;
+    row.text.reserve(line.size()); // values are never longer than their line
+    row.ends.reserve(size_t(m_columns.size()));
+    splitInto(line, m_delimiter, QLatin1Char('"'), TextValueLength, row);
+    if (row.ends.size() > size_t(m_columns.size())) {
         const int n = m_columns.size();
         clear();
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(n));
     }
-    QVariantList row;
-    row.reserve(m_columns.size());
-    for (QString& value : m_scratch) {
-        // The cut counts characters: a pair of UTF-16 halves stays whole.
-        if (value.size() > TextValueLength) {
-            qsizetype keep = 0;
-            for (int chars = 0; keep < value.size() && chars < TextValueLength; ++chars)
-                keep += value[keep].isHighSurrogate() && keep + 1 < value.size() ? 2 : 1;
-            value.truncate(keep);
-        }
-        row << QVariant(value.isNull() ? QString(QLatin1String("")) : value);
-    }
-    while (row.size() < m_columns.size())
-        row << QVariant();
-    m_rows.push_back(std::move(row));
+    m_textRows.push_back(std::move(row));
 }
 
 void TImportStaging::finishText()
 {
-    if (m_rows.empty()) {
+    if (m_textRows.empty()) {
         clear();
         throw Exception(NoDelimiters);
     }
@@ -241,7 +263,25 @@ void TImportStaging::LoadFromQuery(TImportQuery& query)
     }
 }
 
-QVariant TImportStaging::Value(int row, int column) const { return m_rows[size_t(row)].value(column); }
+QVariant TImportStaging::Value(int row, int column) const
+{
+    if (m_fromQuery)
+        return m_rows[size_t(row)].value(column);
+    QStringView text;
+    return TextValue(row, column, &text) ? QVariant(text.toString()) : QVariant();
+}
+
+bool TImportStaging::TextValue(int row, int column, QStringView* value) const
+{
+    if (m_fromQuery)
+        return false;
+    const TTextRow& r = m_textRows[size_t(row)];
+    if (size_t(column) >= r.ends.size())
+        return false;
+    const int start = column == 0 ? 0 : r.ends[size_t(column) - 1];
+    *value = QStringView(r.text).mid(start, r.ends[size_t(column)] - start);
+    return true;
+}
 
 QString TImportStaging::CountsText() const
 {
@@ -250,12 +290,11 @@ QString TImportStaging::CountsText() const
 
 void TImportStaging::ApplyFirstRowNames()
 {
-    if (m_rows.empty())
+    if (RowCount() == 0)
         return;
-    const QVariantList& first = m_rows.front();
     QStringList names;
     for (int c = 0; c < m_columns.size(); ++c) {
-        const QVariant v = first.value(c);
+        const QVariant v = Value(0, c);
         if (!v.isValid() || v.toString().isEmpty())
             throw Exception(QStringLiteral("The first row is missing names for some fields."));
         names << v.toString();
@@ -268,7 +307,10 @@ void TImportStaging::ApplyFirstRowNames()
     }
     for (int c = 0; c < m_columns.size(); ++c)
         m_columns[c].name = names[c];
-    m_rows.erase(m_rows.begin());
+    if (m_fromQuery)
+        m_rows.erase(m_rows.begin());
+    else
+        m_textRows.erase(m_textRows.begin());
 }
 
 QStringList AutoDestinations(const QVector<TDbColumn>& columns, const QStringList& targets, const QStringList& current)

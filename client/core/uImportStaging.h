@@ -69,14 +69,25 @@ public:
     // "A component named %s already exists"; then nothing changes.
     void ApplyFirstRowNames();
 
-    int RowCount() const { return int(m_rows.size()); }
     int ColumnCount() const { return m_columns.size(); }
     const QVector<TDbColumn>& Columns() const { return m_columns; }
+    int RowCount() const { return int(m_fromQuery ? m_rows.size() : m_textRows.size()); }
     // Invalid when the value is missing; row and column must be in range.
     QVariant Value(int row, int column) const;
-    const QVariantList& Row(int row) const { return m_rows[size_t(row)]; }
+    // A text source's value without a copy, valid while the staging is
+    // unchanged; false when it is missing or the source is a query.
+    bool TextValue(int row, int column, QStringView* value) const;
     // "Rows = %d, Fields = %d"
     QString CountsText() const;
+
+    // One staged line of a text source: its values one after the other in
+    // one string, each ending where ends says. Values past the last end are
+    // missing. One allocation per line instead of one per value keeps large
+    // files small in memory.
+    struct TTextRow {
+        QString text;
+        std::vector<int> ends;
+    };
 
 private:
     void beginText(QStringView firstLine);
@@ -88,8 +99,8 @@ private:
     bool m_fromQuery = false;
     QChar m_delimiter = QLatin1Char(',');
     QVector<TDbColumn> m_columns;
-    std::vector<QVariantList> m_rows;
-    QStringList m_scratch; // values of the line being split, kept to reuse its buffer
+    std::vector<TTextRow> m_textRows; // a text source's rows
+    std::vector<QVariantList> m_rows; // a query's rows
 };
 
 // For each staged column, the destination that current holds for it, or the
