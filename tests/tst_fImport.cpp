@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -171,6 +172,32 @@ private slots:
         QCOMPARE(recorder.texts, (QStringList{"You have selected 0 fields to import.", "Please select at least on field to import."}));
         QCOMPARE(f->result(), 0);
         QCOMPARE(storedThings(m_db).size(), 0);
+    }
+
+    // Cancel in the progress window stops the import; the rows stored stay
+    // stored and the summary says so. Cancel is pressed when the third row's
+    // message shows, so that the point of stopping does not depend on time.
+    void cancelInProgressKeepsStoredRows()
+    {
+        QByteArray text;
+        for (int i = 0; i < 1000; ++i)
+            text += i == 2 ? "x,bad\n" : "T,1\n";
+        auto f = form();
+        f->LoadFromFile(csv(text));
+        f->DestinationBox(0)->setCurrentText("Title");
+        f->DestinationBox(1)->setCurrentText("Year");
+        QStringList texts;
+        const TMessageHandler previous = SetMessageHandler([&](QWidget*, const TMessage& m) {
+            texts << m.text;
+            if (auto* progress = f->findChild<QProgressDialog*>("ImportProgress"); progress && m.text.contains("not a valid integer"))
+                progress->cancel();
+            return QMessageBox::Ok;
+        });
+        QTest::mouseClick(f->btnOK, Qt::LeftButton);
+        SetMessageHandler(previous);
+        QCOMPARE(texts.last(), QStringLiteral("199 records imported, 1 records skipped\nThe import was cancelled; 800 rows were not read."));
+        QCOMPARE(storedThings(m_db).size(), 199);
+        QCOMPARE(f->result(), int(QDialog::Accepted));
     }
 
     void loadsTheRowsOfAnotherDatabase()
