@@ -117,14 +117,20 @@ void TestImportRows::convertsText()
     QFETCH(QString, error);
     const QString field = fieldType == "Number" ? "Year" : fieldType == "NumberF" ? "Rating" : fieldType == "Number$" ? "Price"
                         : fieldType == "Bool" ? "Seen" : "Title";
-    try {
-        const QVariant v = CopyValue(QVariant(text), StagedText, targetOf(field, fieldType));
-        QVERIFY2(error.isEmpty(), "no error");
-        QCOMPARE(v.isValid(), stored.isValid());
-        if (stored.isValid())
-            QCOMPARE(v, stored);
-    } catch (const Exception& e) {
-        QCOMPARE(e.message(), error);
+    // The general conversion and the one that reads a text file's value in place agree.
+    const TValueConverter converter;
+    const std::function<QVariant()> ways[] = {[&] { return CopyValue(QVariant(text), StagedText, targetOf(field, fieldType)); },
+                                              [&] { return converter.CopyText(text, targetOf(field, fieldType)); }};
+    for (const auto& convert : ways) {
+        try {
+            const QVariant v = convert();
+            QVERIFY2(error.isEmpty(), "no error");
+            QCOMPARE(v.isValid(), stored.isValid());
+            if (stored.isValid())
+                QCOMPARE(v, stored);
+        } catch (const Exception& e) {
+            QCOMPARE(e.message(), error);
+        }
     }
 }
 

@@ -34,18 +34,18 @@ QStringList withLongYears(const QStringList& formats)
     return all;
 }
 
-QVariant readInteger(const QString& text, const QString& field)
+QVariant readInteger(QStringView text, const QString& field)
 {
     if (text.isEmpty())
         return QVariant();
     bool ok = false;
-    const qlonglong v = QStringView(text).trimmed().toLongLong(&ok);
+    const qlonglong v = text.trimmed().toLongLong(&ok);
     if (!ok || v < INT_MIN || v > INT_MAX)
-        throw invalidValue(text, "integer", field);
+        throw invalidValue(text.toString(), "integer", field);
     return int(v);
 }
 
-QVariant readBool(const QString& text, const QString& field)
+QVariant readBool(QStringView text, const QString& field)
 {
     if (text.isEmpty())
         return QVariant();
@@ -53,7 +53,7 @@ QVariant readBool(const QString& text, const QString& field)
         return false;
     if (QLatin1String("True").startsWith(text, Qt::CaseInsensitive))
         return true;
-    throw invalidValue(text, "boolean", field);
+    throw invalidValue(text.toString(), "boolean", field);
 }
 
 // A number with a point as decimal separator and no grouping, read without
@@ -140,20 +140,20 @@ QDateTime TValueConverter::readDateTime(const QString& text) const
     return QDateTime();
 }
 
-QVariant TValueConverter::readFloat(const QString& text, const QString& field) const
+QVariant TValueConverter::readFloat(QStringView text, const QString& field) const
 {
     if (text.isEmpty())
         return QVariant();
     bool ok = false;
     // With a point as decimal separator the plain reading (no digit grouping,
     // blanks ignored) is the regional one, and much quicker.
-    const double v = m_pointDecimal ? readPlainNumber(QStringView(text).trimmed(), &ok) : m_locale.toDouble(QStringView(text).trimmed(), &ok);
+    const double v = m_pointDecimal ? readPlainNumber(text.trimmed(), &ok) : m_locale.toDouble(text.trimmed(), &ok);
     if (!ok)
-        throw invalidValue(text, "floating point", field);
+        throw invalidValue(text.toString(), "floating point", field);
     return v;
 }
 
-QVariant TValueConverter::storeText(const QString& text, const TImportTarget& target) const
+QVariant TValueConverter::storeText(QStringView text, const TImportTarget& target) const
 {
     switch (target.column.kind) {
     case ColumnKind::Integer:
@@ -166,9 +166,9 @@ QVariant TValueConverter::storeText(const QString& text, const TImportTarget& ta
     case ColumnKind::LongBinary:
         return text.toUtf8();
     case ColumnKind::Text:
-        return cutShortText(text);
+        return cutShortText(text.toString());
     default:
-        return text;
+        return text.toString();
     }
 }
 
@@ -192,6 +192,23 @@ QVariant TValueConverter::Copy(const QVariant& value, const ColumnType& sourceTy
         return storeText(amount.trimmed(), target);
     }
     return storeText(text, target);
+}
+
+QVariant TValueConverter::CopyText(QStringView text, const TImportTarget& target) const
+{
+    switch (target.column.kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::Double:
+    case ColumnKind::YesNo:
+        return storeText(text, target);
+    case ColumnKind::Currency:
+        if (!text.contains(QLatin1Char('$')))
+            return storeText(text.trimmed(), target);
+        break;
+    default:
+        break;
+    }
+    return Copy(text.toString(), ColumnType{ColumnKind::Text, TImportStaging::TextValueLength}, target);
 }
 
 QVariant CopyValue(const QVariant& value, const ColumnType& sourceType, const TImportTarget& target)
@@ -403,6 +420,12 @@ TImportResult ImportRows(TDbConnection& conn, const QString& moduleId, const QVe
                     if (staging.TextValue(r, m.column, &text))
                         sqlite3_bind_text16(insert.Raw(), m.parameter, text.isEmpty() ? static_cast<const void*>(u"") : text.utf16(),
                                             int(text.size() * 2), SQLITE_STATIC);
+                    continue;
+                }
+                QStringView text;
+                if (!staging.FromQuery()) { // numbers and the like read straight from the staged text
+                    if (staging.TextValue(r, m.column, &text))
+                        bindValue(insert, m.parameter, converter.CopyText(text, *m.target), m.target->column.kind);
                     continue;
                 }
                 const QVariant value = staging.Value(r, m.column);

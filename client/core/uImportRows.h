@@ -47,12 +47,15 @@ public:
     TValueConverter();
     static QLocale DefaultLocale();
     QVariant Copy(const QVariant& value, const ColumnType& sourceType, const TImportTarget& target) const;
+    // Copy of a value staged from a text file, read without a copy of the
+    // text where the destination is a number or yes/no.
+    QVariant CopyText(QStringView text, const TImportTarget& target) const;
 
 private:
     QString valueText(const QVariant& value) const;
     QDateTime readDateTime(const QString& text) const;
-    QVariant readFloat(const QString& text, const QString& field) const;
-    QVariant storeText(const QString& text, const TImportTarget& target) const;
+    QVariant readFloat(QStringView text, const QString& field) const;
+    QVariant storeText(QStringView text, const TImportTarget& target) const;
 
     QLocale m_locale;
     bool m_pointDecimal = false;
