@@ -16,6 +16,7 @@ PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-
 PACKAGES += qtkeychain-qt6-dev  # the website password in the desktop keyring
 PACKAGES += libxslt1-dev        # the printed report
 PACKAGES += openbox xdotool     # the first-start window test under a window manager
+PACKAGES += mdbtools-dev libqt6sql6-odbc  # Access and ODBC sources to import from
 
 .PHONY: all deps build run test bench fuzz clean
 

@@ -383,6 +383,10 @@ private slots:
         QTest::newRow("csv in capitals") << "/home/me/data.CSV" << int(TModuleFrame::TImportRoute::Delimited) << "";
         QTest::newRow("txt") << "/home/me/list.txt" << int(TModuleFrame::TImportRoute::Delimited) << "";
         QTest::newRow("mdb") << "/home/me/old.mdb" << int(TModuleFrame::TImportRoute::Database) << "";
+        QTest::newRow("accdb") << "/home/me/new.ACCDB" << int(TModuleFrame::TImportRoute::Database) << "";
+        // A collection kept under another name is still known as a database.
+        QTest::newRow("database by content") << m_dir.filePath("friend.data") << int(TModuleFrame::TImportRoute::Database) << "";
+        QTest::newRow("access file by content") << TestSupport::fixturePath("access/assets.accdb") << int(TModuleFrame::TImportRoute::Database) << "";
         QTest::newRow("xls") << "/home/me/data.xls" << -1 << "data.xls does not have a supported file extension.";
         QTest::newRow("no extension") << "/home/me/data" << -1 << "data does not have a supported file extension.";
     }
@@ -392,6 +396,8 @@ private slots:
         QFETCH(QString, file);
         QFETCH(int, route);
         QFETCH(QString, message);
+        if (file.endsWith("friend.data"))
+            QVERIFY(QFile::copy(TestSupport::templatePath(), file));
         try {
             const int got = int(TModuleFrame::ImportRouteFor(file));
             QCOMPARE(got, route);

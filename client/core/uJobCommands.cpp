@@ -3,6 +3,7 @@
 #include "fData.h"
 #include "uBackupFiles.h"
 #include "uExportCommand.h"
+#include "uImportCommand.h"
 #include "uScanCommand.h"
 #include "uUploadCommand.h"
 
@@ -31,6 +32,8 @@ int RunJobCommand(const QString& job, const QStringList& arguments, const QStrin
         return RunExportCommand(arguments, dataDir, out, errors);
     if (job == QLatin1String("scan"))
         return RunScanCommand(arguments, dataDir, out, errors);
+    if (job == QLatin1String("import"))
+        return RunImportCommand(arguments, dataDir, out, errors);
     errors << QStringLiteral("--%1 is not available in this version.\n").arg(job);
     return 1;
 }

@@ -9,6 +9,9 @@
 #include "uMessages.h"
 
 #include "uLayout.h"
+#include "fImport.h"
+#include "fImportOleDb.h"
+#include "uImportSource.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -673,10 +676,14 @@ void TModuleFrame::toggleFilter(bool on)
 
 TModuleFrame::TImportRoute TModuleFrame::ImportRouteFor(const QString& fileName)
 {
+    // A database is known by its content, whatever its name (a collection.mdb
+    // of this program is an SQLite file).
+    if (DatabaseFileKind(fileName) != TDatabaseFileKind::NotDatabase)
+        return TImportRoute::Database;
     const QString extension = QFileInfo(fileName).suffix().toLower();
     if (extension == QLatin1String("csv") || extension == QLatin1String("txt"))
         return TImportRoute::Delimited;
-    if (extension == QLatin1String("mdb"))
+    if (extension == QLatin1String("mdb") || extension == QLatin1String("accdb"))
         return TImportRoute::Database;
     throw Exception(tr("%1 does not have a supported file extension.").arg(QFileInfo(fileName).fileName()));
 }
@@ -686,7 +693,7 @@ void TModuleFrame::chooseImportFile()
     QFileDialog dialog(this, tr("Import"));
     dialog.setObjectName(QStringLiteral("ImportDlg"));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(tr("Data Files (*.csv *.txt *.mdb)"));
+    dialog.setNameFilters({tr("Data Files (*.csv *.txt *.mdb *.accdb *.db *.sqlite *.sqlite3)"), tr("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -707,14 +714,22 @@ void TModuleFrame::ImportFile(const QString& fileName)
 
 void TModuleFrame::importDelimited(const QString& fileName)
 {
-    // The delimited import dialog joins here: LoadTargets(ModuleId), LoadFromFile(fileName).
-    throw Exception(tr("Importing %1 from a text file is not available in this version.").arg(QFileInfo(fileName).fileName()));
+    TImportForm importForm(m_data.Conn, [this] { return m_data.NewRecordId(); }, this);
+    importForm.LoadTargets(ModuleId);
+    importForm.LoadFromFile(fileName);
+    importForm.exec();
 }
 
 void TModuleFrame::importDatabase(const QString& fileName)
 {
-    // The database source dialog joins here, with the file's connection string.
-    throw Exception(tr("Importing %1 from a database is not available in this version.").arg(QFileInfo(fileName).fileName()));
+    TImportOleDbForm source(m_data, this);
+    source.txtConn->setText(JetConnectionText(QFileInfo(fileName).absoluteFilePath()));
+    if (source.exec() != QDialog::Accepted)
+        return;
+    TImportForm importForm(m_data.Conn, [this] { return m_data.NewRecordId(); }, this);
+    importForm.LoadTargets(ModuleId);
+    importForm.LoadFromDataSet(*source.Query());
+    importForm.exec();
 }
 
 // --- Export and Print ---

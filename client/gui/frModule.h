@@ -136,8 +136,10 @@ public:
 
     // How the Import command handles a chosen file.
     enum class TImportRoute { Delimited, Database };
-    // The route for a file by its extension (compared in lower case); raises
-    // "%s does not have a supported file extension." for any other.
+    // Database for a file whose content is an Access or SQLite database;
+    // otherwise by its extension (compared in lower case): .csv and .txt
+    // Delimited, .mdb and .accdb Database; raises "%s does not have a
+    // supported file extension." for any other.
     static TImportRoute ImportRouteFor(const QString& fileName);
     // Imports the file by its route.
     void ImportFile(const QString& fileName);
