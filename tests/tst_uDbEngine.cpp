@@ -424,6 +424,33 @@ private slots:
         }
     }
 
+    // A bracketed name that is no column must fail, never be read as the text
+    // of that name (which would write "Missing" into every row).
+    void missingColumnsAreRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("insert select") << "INSERT INTO [personal_book] (rec_id, rec_asin) SELECT rec_id + 1, [Missing] FROM [personal_book]";
+        QTest::newRow("update") << "UPDATE [personal_book] SET rec_asin = [Missing]";
+        QTest::newRow("where") << "SELECT rec_id FROM [personal_book] WHERE [Missing] = 'x'";
+    }
+
+    void missingColumnsAreRefused()
+    {
+        QFETCH(QString, sql);
+        createRecordTable("Book");
+        m_conn->Execute("INSERT INTO [personal_book] (rec_id) VALUES (7)");
+        try {
+            m_conn->Execute(sql);
+            QFAIL("a missing column was taken for a text value");
+        } catch (const Exception& e) {
+            QVERIFY2(e.message().contains("Missing"), qPrintable(e.message()));
+        }
+        TDbReader r(*m_conn, "SELECT count(*), count(rec_asin) FROM [personal_book]");
+        QVERIFY(r.Next());
+        QCOMPARE(r.Value(0).toInt(), 1);
+        QCOMPARE(r.Value(1).toInt(), 0);
+    }
+
     void catalogue()
     {
         createRecordTable("Book");

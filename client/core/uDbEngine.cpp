@@ -235,6 +235,11 @@ void TDbConnection::Open()
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 0);
+    // Text values reach SQLite in single quotes; a double-quoted word is always
+    // a name. Without this SQLite reads a name that is no column as text, and
+    // a statement naming a missing field would write its name into every row.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
     // Reading the catalogue proves the file is a database (an SQLite file at all).
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
