@@ -489,6 +489,18 @@ void TDataMod::ShellOpenOrRaise(const QString& target, const QString& what, cons
                             .arg(what, shownAs.contains("://") ? shownAs : QDir::toNativeSeparators(shownAs)));
 }
 
+QString TDataMod::HelpFilePath() { return FindShippedFile(QStringLiteral("help/index.html")); }
+
+void TDataMod::ShowHelpTopic(const QString& topic)
+{
+    const QString path = HelpFilePath();
+    if (!QFileInfo::exists(path))
+        throw Exception(tr("The help file %1 cannot be found.").arg(QDir::toNativeSeparators(path)));
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setFragment(topic);
+    ShellOpenOrRaise(url.toString(), tr("The help"), path);
+}
+
 void TDataMod::ExtractResource(const QString& name, const QString& path)
 {
     QFile resource(":/" + name);

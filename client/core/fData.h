@@ -107,6 +107,13 @@ public:
     // address or file as the user knows it), when nothing opened it.
     void ShellOpenOrRaise(const QString& target, const QString& what, const QString& shownAs);
 
+    // The help file help/index.html, looked for where the template is
+    // (FindShippedFile).
+    static QString HelpFilePath();
+    // Opens the help file at topic (an anchor such as "contents"); raises when
+    // the file is missing or nothing could open it.
+    void ShowHelpTopic(const QString& topic);
+
     // Writes the embedded resource name into path, replacing any file there.
     static void ExtractResource(const QString& name, const QString& path);
 

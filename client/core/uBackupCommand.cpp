@@ -1,7 +1,7 @@
 #include "uBackupCommand.h"
 
 #include "fData.h"
-#include "uJobCommands.h"
+#include "uJobClaim.h"
 
 #include <QDir>
 

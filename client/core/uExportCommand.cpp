@@ -1,5 +1,5 @@
 #include "uExportCommand.h"
-#include "uJobCommands.h"
+#include "uJobClaim.h"
 
 #include "fData.h"
 #include "uExport.h"

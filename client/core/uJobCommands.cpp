@@ -1,26 +1,9 @@
 #include "uJobCommands.h"
 
-#include "fData.h"
-#include "uBackupFiles.h"
 #include "uExportCommand.h"
 #include "uImportCommand.h"
 #include "uScanCommand.h"
 #include "uUploadCommand.h"
-
-#include <QDir>
-
-bool ClaimDatabaseForJob(TDataMod& dataMod, QTextStream& errors)
-{
-    // In a folder that cannot be written no claim can be made, and none is
-    // needed: nobody can change the database there.
-    const bool claimable = BackupFiles::FolderWritable(dataMod.ProgramFolder());
-    if (!dataMod.DatabaseClaimedElsewhere() && (!claimable || dataMod.ClaimDatabase()))
-        return true;
-    errors << QObject::tr("The database %1 is open in %2. Close the program first.")
-                  .arg(QDir::toNativeSeparators(dataMod.DatabasePath()), TDataMod::ApplicationTitle)
-           << Qt::endl;
-    return false;
-}
 
 int RunJobCommand(const QString& job, const QStringList& arguments, const QString& dataDir, QTextStream& out,
                   QTextStream& errors)

@@ -12,14 +12,6 @@
 #include <QStringList>
 #include <QTextStream>
 
-class TDataMod;
-
-// Claims the data module's database for a job; in a folder that cannot be
-// written there is nothing to claim. When the program's window (or another
-// job) holds it, prints "The database ... is open in ... Close the program
-// first." on errors and returns false: the job then exits with 2.
-bool ClaimDatabaseForJob(TDataMod& dataMod, QTextStream& errors);
-
 // job is the option without its dashes ("export"); arguments are those after it.
 int RunJobCommand(const QString& job, const QStringList& arguments, const QString& dataDir, QTextStream& out,
                   QTextStream& errors);

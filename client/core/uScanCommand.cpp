@@ -1,5 +1,5 @@
 #include "uScanCommand.h"
-#include "uJobCommands.h"
+#include "uJobClaim.h"
 
 #include "fData.h"
 #include "uAdoHelper.h"

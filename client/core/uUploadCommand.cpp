@@ -1,7 +1,7 @@
 #include "uUploadCommand.h"
 
 #include "fData.h"
-#include "uJobCommands.h"
+#include "uJobClaim.h"
 #include "uUpload.h"
 #include "uWebsite.h"
 

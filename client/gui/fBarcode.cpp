@@ -1,7 +1,7 @@
 #include "fBarcode.h"
 
 #include "fData.h"
-#include "frModule.h"
+#include "uMessages.h"
 #include "uCatalogueFill.h"
 
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TBarcodeForm::TBarcodeForm(TModuleFrame& view, std::function<void()> openHelp, QWidget* owner)
+TBarcodeForm::TBarcodeForm(TBarcodeTarget& view, std::function<void()> openHelp, QWidget* owner)
     : QDialog(owner), m_view(view), m_openHelp(std::move(openHelp))
 {
     setObjectName(QStringLiteral("BarcodeForm"));
@@ -24,7 +24,7 @@ TBarcodeForm::TBarcodeForm(TModuleFrame& view, std::function<void()> openHelp, Q
 
 void TBarcodeForm::createWidgets()
 {
-    lblTitle = new QLabel(m_view.ModuleId + tr(" Barcode Scanner"));
+    lblTitle = new QLabel(m_view.BarcodeModuleId() + tr(" Barcode Scanner"));
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont bold = lblTitle->font();
     bold.setBold(true);
@@ -64,7 +64,7 @@ void TBarcodeForm::createWidgets()
     layout->addLayout(buttons);
 
     connect(txtBarcode, &QLineEdit::returnPressed, this, &TBarcodeForm::HandleBarcode);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { m_openHelp(); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { Guarded(this, m_openHelp); });
     connect(btnDone, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -103,7 +103,7 @@ void TBarcodeForm::cancelLast()
     lblStatus->setText(tr("Canceled: ") + m_view.CurrentRecordName());
     LastBarcode.clear();
     try {
-        m_view.RecData->Delete(); // the record the last scan appended, still inserting
+        m_view.DeleteScannedRecord();
     } catch (const Exception& e) {
         showFailure(e.message());
     }

@@ -6,7 +6,8 @@
 // that record back. Failures show in the bold status line with a beep, and
 // the dialog stays ready for the next code.
 //
-// Works on the collection view given at creation, which must outlive it.
+// Works on the collection view given at creation (through TBarcodeTarget,
+// which the view implements), which must outlive it.
 // Created and shown modally by the command "Barcode...", freed when closed.
 // Raises nothing: HandleBarcode catches every failure.
 #include <QDialog>
@@ -15,13 +16,26 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TModuleFrame;
+
+// What the scanner needs of the collection view.
+class TBarcodeTarget {
+public:
+    virtual ~TBarcodeTarget() = default;
+    // The collection type scanned into ("Book").
+    virtual QString BarcodeModuleId() const = 0;
+    // Looks code up and appends a record filled from the first match; false
+    // when nothing was found. Raises on failures.
+    virtual bool ScanBarcode(const QString& code) = 0;
+    virtual QString CurrentRecordName() const = 0;
+    // Takes back the record the last scan appended.
+    virtual void DeleteScannedRecord() = 0;
+};
 
 class TBarcodeForm : public QDialog {
     Q_OBJECT
 public:
     // openHelp shows the help topic of the dialog.
-    TBarcodeForm(TModuleFrame& view, std::function<void()> openHelp, QWidget* owner = nullptr);
+    TBarcodeForm(TBarcodeTarget& view, std::function<void()> openHelp, QWidget* owner = nullptr);
 
     // Runs one entry of the text box (what Enter in it does).
     void HandleBarcode();
@@ -43,6 +57,6 @@ private:
     void cancelLast();
     void showFailure(const QString& message);
 
-    TModuleFrame& m_view;
+    TBarcodeTarget& m_view;
     std::function<void()> m_openHelp;
 };

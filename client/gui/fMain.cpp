@@ -511,19 +511,9 @@ void TMainForm::RestoreFrom(const QString& path)
 
 void TMainForm::ShowNotice(const QString& title, const QString& text) { m_notice->AddMessage(title, text); }
 
-QString TMainForm::HelpFilePath() { return TDataMod::FindShippedFile(QStringLiteral("help/index.html")); }
+QString TMainForm::HelpFilePath() { return TDataMod::HelpFilePath(); }
 
-void TMainForm::showHelp() { ShowHelpTopic(m_data, QStringLiteral("contents")); }
-
-void TMainForm::ShowHelpTopic(TDataMod& data, const QString& topic)
-{
-    const QString path = HelpFilePath();
-    if (!QFileInfo::exists(path))
-        throw Exception(tr("The help file %1 cannot be found.").arg(QDir::toNativeSeparators(path)));
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setFragment(topic);
-    data.ShellOpenOrRaise(url.toString(), tr("The help"), path);
-}
+void TMainForm::showHelp() { m_data.ShowHelpTopic(QStringLiteral("contents")); }
 
 void TMainForm::showSupport()
 {

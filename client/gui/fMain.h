@@ -90,11 +90,8 @@ public:
     // Brings the window to the front, restoring it when minimised.
     void BringToFront();
 
-    // The help file help/index.html, looked for where the template is
-    // (TDataMod::FindShippedFile).
+    // The help file help/index.html (TDataMod::HelpFilePath).
     static QString HelpFilePath();
-    // Opens the help file at topic (an anchor); raises when the file is missing.
-    static void ShowHelpTopic(TDataMod& data, const QString& topic);
 
     QLabel* lblStatus = nullptr;
     QToolBar* MainBar = nullptr; // the view's toolbar items join this bar

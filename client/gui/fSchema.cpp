@@ -1,6 +1,6 @@
 #include "fSchema.h"
+#include "uDialogHeader.h"
 
-#include "fMain.h"
 #include "uMessages.h"
 
 #include <QAction>
@@ -138,25 +138,10 @@ void TSchemaForm::createActions()
 
 QWidget* TSchemaForm::createHeader()
 {
-    auto* panel = new QFrame(this);
-    panel->setObjectName("pnlHeader");
-    panel->setAutoFillBackground(true);
-    QPalette p = panel->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    p.setColor(QPalette::WindowText, Qt::black);
-    panel->setPalette(p);
-    lblTitle = new QLabel(panel);
-    lblTitle->setObjectName("lblTitle");
-    QFont bold = lblTitle->font();
-    bold.setBold(true);
-    lblTitle->setFont(bold);
-    lblText = new QLabel(tr(HeaderText), panel);
-    lblText->setObjectName("lblText");
+    QWidget* panel = DialogHeaderPanel(this, QString(), tr(HeaderText));
+    lblTitle = panel->findChild<QLabel*>("lblTitle");
+    lblText = panel->findChild<QLabel*>("lblText");
     lblText->setWordWrap(true);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->addWidget(lblTitle);
-    layout->addWidget(lblText);
     return panel;
 }
 
@@ -494,7 +479,7 @@ void TSchemaForm::TabRename()
     m_editor.RenameTab(text);
 }
 
-void TSchemaForm::HelpClick() { TMainForm::ShowHelpTopic(m_data, QStringLiteral("fields")); }
+void TSchemaForm::HelpClick() { m_data.ShowHelpTopic(QStringLiteral("fields")); }
 
 void TSchemaForm::OKClick()
 {

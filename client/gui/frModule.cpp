@@ -2,7 +2,6 @@
 
 #include "fBarcode.h"
 #include "fData.h"
-#include "fMain.h"
 #include "fWebSearch.h"
 #include "uCatalogueFill.h"
 #include "uIcons.h"
@@ -829,13 +828,11 @@ void TModuleFrame::reportFilled(const QString& report)
         emit noticeRequested(tr("Filled:"), report);
 }
 
+void TModuleFrame::DeleteScannedRecord() { RecData->Delete(); }
+
 void TModuleFrame::showBarcodeForm()
 {
-    TBarcodeForm form(*this, [this] {
-        QUrl help = QUrl::fromLocalFile(TMainForm::HelpFilePath());
-        help.setFragment(QStringLiteral("tools"));
-        m_data.ShellOpen(help.toString());
-    }, this);
+    TBarcodeForm form(*this, [this] { m_data.ShowHelpTopic(QStringLiteral("tools")); }, this);
     form.exec();
 }
 

@@ -20,6 +20,7 @@
 // Exception from LoadModule, ShowView, HideView, RefreshRecords, UpdateCount
 // and the record commands; the commands reached from the toolbar and the
 // keyboard catch them and show the error dialog.
+#include "fBarcode.h"
 #include "uExport.h"
 #include "uGridView.h"
 #include "uRecordEditor.h"
@@ -40,7 +41,7 @@ class QStackedWidget;
 class QToolBar;
 class TDataMod;
 
-class TModuleFrame : public QWidget {
+class TModuleFrame : public QWidget, public TBarcodeTarget {
     Q_OBJECT
 public:
     explicit TModuleFrame(TDataMod& data, QWidget* parent = nullptr);
@@ -86,7 +87,7 @@ public:
     // Writes the record count into module.m_count and tells the status text.
     void UpdateCount();
     // The current record's NameField value as text; empty without NameField or record.
-    QString CurrentRecordName() const;
+    QString CurrentRecordName() const override;
     // "Movies: 12"
     QString StatusText() const;
 
@@ -132,7 +133,10 @@ public:
     // match of code (left inserting); false when nothing was found, and then
     // nothing was added. Raises "No barcode field available." and the
     // search's messages.
-    bool ScanBarcode(const QString& code);
+    bool ScanBarcode(const QString& code) override;
+    QString BarcodeModuleId() const override { return ModuleId; }
+    // The record the last scan appended, still inserting, is cancelled.
+    void DeleteScannedRecord() override;
 
     // How the Import command handles a chosen file.
     enum class TImportRoute { Delimited, Database };

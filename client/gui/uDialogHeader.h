@@ -1,6 +1,6 @@
 #pragma once
 // The white header band at the top of the program's tool dialogs (backup,
-// upload): a bold title ("lblTitle") over a line of text ("lblText").
+// upload, field editor): a bold title ("lblTitle") over a line of text ("lblText").
 #include <QString>
 
 class QWidget;
