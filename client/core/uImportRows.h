@@ -50,6 +50,9 @@ public:
     // Copy of a value staged from a text file, read without a copy of the
     // text where the destination is a number or yes/no.
     QVariant CopyText(QStringView text, const TImportTarget& target) const;
+    // The number CopyText stores for a non-empty text into a Double or
+    // Currency column ("$" already removed); raises as CopyText does.
+    double ReadFloat(QStringView text, const QString& field) const;
 
 private:
     QString valueText(const QVariant& value) const;
