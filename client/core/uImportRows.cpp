@@ -367,6 +367,30 @@ private:
     QElapsedTimer m_age;
 };
 
+// A page cache large enough for a whole batch while the import runs: with
+// the engine's default one a batch spills pages of the random rec_id index to
+// the file before its commit, writing and syncing them more than once. The
+// size the connection had is set again at the end.
+class TBatchCache {
+public:
+    static constexpr int KiB = 32 * 1024;
+    explicit TBatchCache(TDbConnection& conn) : m_db(conn.Handle())
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            m_previous = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_exec(m_db, QByteArray("PRAGMA cache_size = -" + QByteArray::number(KiB)).constData(), nullptr, nullptr, nullptr);
+    }
+    ~TBatchCache() { sqlite3_exec(m_db, QByteArray("PRAGMA cache_size = " + QByteArray::number(m_previous)).constData(), nullptr, nullptr, nullptr); }
+    TBatchCache(const TBatchCache&) = delete;
+    TBatchCache& operator=(const TBatchCache&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_previous = -2000;
+};
+
 QVector<TMapping> mappingsFor(const QVector<TImportTarget>& targets, const TImportStaging& staging, const QStringList& destinations,
                               QStringList& columnNames)
 {
@@ -476,6 +500,7 @@ TImportResult ImportRows(TDbConnection& conn, const QString& moduleId, const QVe
     const TValueConverter converter;
     std::vector<std::string> utf8(size_t(mappings.size())); // each mapping's text, bound without a copy
     TImportResult result;
+    const TBatchCache cache(conn);
     TBatch batch(conn);
     const int total = staging.RowCount();
     for (int r = 0; r < total; ++r) {
