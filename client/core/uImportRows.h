@@ -82,7 +82,10 @@ struct TImportCallbacks {
 
 class TImportRows {
 public:
-    static constexpr int BatchRows = 10000;         // rows per transaction at most
+    // Rows per transaction at most. Each commit writes and syncs most pages of
+    // the random rec_id index again, so batches are large; the time limit
+    // keeps what a crash can lose small.
+    static constexpr int BatchRows = 50000;
     static constexpr int BatchMilliseconds = 500;   // time one transaction may stay open
     static constexpr int ProgressEvery = 200;       // rows between progress calls
 };
