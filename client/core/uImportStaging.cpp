@@ -74,6 +74,17 @@ QString decodeCp1252(const QByteArray& bytes, const QString& fileName)
 
 namespace {
 
+// Where c next stands in line from i on, or line's size. Values are short:
+// a plain loop beats the general search, which dominated splitting.
+qsizetype findFrom(QStringView line, qsizetype i, QChar c)
+{
+    const QChar* p = line.data();
+    const qsizetype n = line.size();
+    while (i < n && p[i] != c)
+        ++i;
+    return i;
+}
+
 // The values of line appended to row (see SplitDelimited); a value longer
 // than maxChars characters (0: no limit) keeps its first maxChars.
 void splitInto(QStringView line, QChar delimiter, QChar quote, int maxChars, TImportStaging::TTextRow& row)
@@ -96,9 +107,7 @@ void splitInto(QStringView line, QChar delimiter, QChar quote, int maxChars, TIm
         if (line[i] == quote) {
             ++i;
             while (i < n) {
-                qsizetype next = line.indexOf(quote, i);
-                if (next < 0)
-                    next = n; // no closing quote: the value runs to the end
+                const qsizetype next = findFrom(line, i, quote); // no closing quote: the value runs to the end
                 text += line.mid(i, next - i);
                 i = next;
                 if (i < n && i + 1 < n && line[i + 1] == quote) {
@@ -111,9 +120,7 @@ void splitInto(QStringView line, QChar delimiter, QChar quote, int maxChars, TIm
                 break;
             }
         } else {
-            qsizetype next = line.indexOf(delimiter, i);
-            if (next < 0)
-                next = n;
+            const qsizetype next = findFrom(line, i, delimiter);
             text += line.mid(i, next - i);
             i = next;
         }
