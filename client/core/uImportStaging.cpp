@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 const QString NoDelimiters = QStringLiteral("Import source does not contain tab or comma delimiters.");
@@ -169,6 +171,8 @@ void TImportStaging::clear()
     m_columns.clear();
     m_rows.clear();
     m_textRows.clear();
+    m_blocks.clear();
+    m_ends.clear();
     m_fromQuery = false;
     m_delimiter = QLatin1Char(',');
 }
@@ -232,16 +236,23 @@ void TImportStaging::beginText(QStringView firstLine)
 
 void TImportStaging::stageLine(QStringView line)
 {
-    TTextRow row;
-    row.text.reserve(line.size()); // values are never longer than their line
-    row.ends.reserve(size_t(m_columns.size()));
+    TTextRow& row = m_line;
+    row.text.clear();
+    row.ends.clear();
     splitInto(line, m_delimiter, QLatin1Char('"'), TextValueLength, row);
     if (row.ends.size() > size_t(m_columns.size())) {
         const int n = m_columns.size();
         clear();
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(n));
     }
-    m_textRows.push_back(std::move(row));
+    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < row.text.size()) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(std::max<qsizetype>(BlockChars, row.text.size()));
+    }
+    QString& block = m_blocks.back();
+    m_textRows.push_back({int(m_blocks.size() - 1), int(block.size()), int(m_ends.size()), int(row.ends.size())});
+    block += row.text;
+    m_ends.insert(m_ends.end(), row.ends.begin(), row.ends.end());
 }
 
 void TImportStaging::finishText()
@@ -282,11 +293,12 @@ bool TImportStaging::TextValue(int row, int column, QStringView* value) const
 {
     if (m_fromQuery)
         return false;
-    const TTextRow& r = m_textRows[size_t(row)];
-    if (size_t(column) >= r.ends.size())
+    const TStagedRow& r = m_textRows[size_t(row)];
+    if (column >= r.count)
         return false;
-    const int start = column == 0 ? 0 : r.ends[size_t(column) - 1];
-    *value = QStringView(r.text).mid(start, r.ends[size_t(column)] - start);
+    const int* ends = m_ends.data() + r.firstEnd;
+    const int start = column == 0 ? 0 : ends[column - 1];
+    *value = QStringView(m_blocks[size_t(r.block)]).mid(r.start + start, ends[column] - start);
     return true;
 }
 
