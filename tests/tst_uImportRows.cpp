@@ -39,6 +39,7 @@ private slots:
     void tenRowsTwoFailing();
     void missingAndEmptyValues();
     void laterColumnWinsForTheSameField();
+    void storesTextAsWritten();
     void writesOnlyIdAndMappedColumns();
     void refusesWithoutDestination();
     void cancelKeepsStoredRows();
@@ -205,6 +206,24 @@ void TestImportRows::laterColumnWinsForTheSameField()
     const QVector<QVariantMap> stored = storedThings(m_db);
     QCOMPARE(stored[0]["Title"].toString(), QStringLiteral("second"));
     QCOMPARE(stored[1]["Title"].toString(), QString()); // the empty value is not missing
+}
+
+void TestImportRows::storesTextAsWritten()
+{
+    // Letters beyond ASCII, a pair of UTF-16 halves, and a short value after
+    // a longer one in the same column.
+    const QStringList titles{QStringLiteral("Am\u00e9lie"), QStringLiteral("\u4e03\u4eba\u306e\u4f8d"), QStringLiteral("Up \U0001F388"),
+                             QStringLiteral("A much longer plain title"), QStringLiteral("Ok")};
+    QStringList lines;
+    for (const QString& t : titles)
+        lines << t + "," + t;
+    const TImportResult r = import(lines, {"Title", "Notes"});
+    QCOMPARE(r.imported, titles.size());
+    const QVector<QVariantMap> stored = storedThings(m_db);
+    for (int i = 0; i < titles.size(); ++i) {
+        QCOMPARE(stored[i]["Title"].toString(), titles[i]);
+        QCOMPARE(stored[i]["Notes"].toString(), titles[i]);
+    }
 }
 
 void TestImportRows::writesOnlyIdAndMappedColumns()
