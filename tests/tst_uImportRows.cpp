@@ -39,6 +39,8 @@ private slots:
     void tenRowsTwoFailing();
     void missingAndEmptyValues();
     void laterColumnWinsForTheSameField();
+    void storesTextAsWritten();
+    void storesEachKindFromText();
     void writesOnlyIdAndMappedColumns();
     void refusesWithoutDestination();
     void cancelKeepsStoredRows();
@@ -205,6 +207,47 @@ void TestImportRows::laterColumnWinsForTheSameField()
     const QVector<QVariantMap> stored = storedThings(m_db);
     QCOMPARE(stored[0]["Title"].toString(), QStringLiteral("second"));
     QCOMPARE(stored[1]["Title"].toString(), QString()); // the empty value is not missing
+}
+
+void TestImportRows::storesTextAsWritten()
+{
+    // Letters beyond ASCII, a pair of UTF-16 halves, and a short value after
+    // a longer one in the same column.
+    const QStringList titles{QStringLiteral("Am\u00e9lie"), QStringLiteral("\u4e03\u4eba\u306e\u4f8d"), QStringLiteral("Up \U0001F388"),
+                             QStringLiteral("A much longer plain title"), QStringLiteral("Ok")};
+    QStringList lines;
+    for (const QString& t : titles)
+        lines << t + "," + t;
+    const TImportResult r = import(lines, {"Title", "Notes"});
+    QCOMPARE(r.imported, titles.size());
+    const QVector<QVariantMap> stored = storedThings(m_db);
+    for (int i = 0; i < titles.size(); ++i) {
+        QCOMPARE(stored[i]["Title"].toString(), titles[i]);
+        QCOMPARE(stored[i]["Notes"].toString(), titles[i]);
+    }
+}
+
+void TestImportRows::storesEachKindFromText()
+{
+    QStringList messages;
+    TImportCallbacks callbacks;
+    callbacks.skipped = [&](int, const QString& m) { messages << m; };
+    const TImportResult r = import({"Alien,1979,$12.50,7.5,t", "Heat, 1995 ,3.25,8,FALSE", "Up,2009, $ 4 ,6.25,Tr", "Bad,19x9,1,1,t", "Odd,1,12$,1,f"},
+                                   {"Title", "Year", "Price", "Rating", "Seen"}, callbacks);
+    QCOMPARE(r.imported, 4);
+    QCOMPARE(messages, (QStringList{"'19x9' is not a valid integer value for field 'Year'"}));
+    const QVector<QVariantMap> stored = storedThings(m_db);
+    QCOMPARE(stored.size(), 4);
+    QCOMPARE(stored[0]["Year"].toInt(), 1979);
+    QCOMPARE(stored[0]["Price"].toDouble(), 12.5);
+    QCOMPARE(stored[0]["Rating"].toDouble(), 7.5);
+    QCOMPARE(stored[0]["Seen"].toBool(), true);
+    QCOMPARE(stored[1]["Year"].toInt(), 1995);
+    QCOMPARE(stored[1]["Price"].toDouble(), 3.25);
+    QCOMPARE(stored[1]["Seen"].toBool(), false);
+    QCOMPARE(stored[2]["Price"].toDouble(), 4.0);
+    QCOMPARE(stored[2]["Seen"].toBool(), true);
+    QCOMPARE(stored[3]["Price"].toDouble(), 12.0); // the dollar sign is dropped wherever it stands
 }
 
 void TestImportRows::writesOnlyIdAndMappedColumns()

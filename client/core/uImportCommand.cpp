@@ -143,7 +143,13 @@ int importInto(TDataMod& dataMod, const TImportArguments& args, QTextStream& out
 {
     dataMod.OpenDatabase();
     const QString type = storedTypeId(dataMod.Conn, args.type);
-    dataMod.EnsureRecordTable(type);
+    {
+        // One commit for the table and its columns instead of one for each,
+        // and never a table half made.
+        TDbTransaction made(dataMod.Conn);
+        dataMod.EnsureRecordTable(type);
+        made.Commit();
+    }
     TImportStaging staging;
     stage(args, staging);
     const QVector<TImportTarget> targets = LoadTargets(dataMod.Conn, type);

@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,10 +36,9 @@ QStringList withLongYears(const QStringList& formats)
     return all;
 }
 
-QVariant readInteger(QStringView text, const QString& field)
+// The integer of a non-empty text; raises when it is none or out of range.
+int parseInteger(QStringView text, const QString& field)
 {
-    if (text.isEmpty())
-        return QVariant();
     bool ok = false;
     const qlonglong v = text.trimmed().toLongLong(&ok);
     if (!ok || v < INT_MIN || v > INT_MAX)
@@ -45,15 +46,24 @@ QVariant readInteger(QStringView text, const QString& field)
     return int(v);
 }
 
-QVariant readBool(QStringView text, const QString& field)
+QVariant readInteger(QStringView text, const QString& field)
 {
-    if (text.isEmpty())
-        return QVariant();
+    return text.isEmpty() ? QVariant() : QVariant(parseInteger(text, field));
+}
+
+// Yes/no of a non-empty text: a beginning of "False" or "True", any case.
+bool parseBool(QStringView text, const QString& field)
+{
     if (QLatin1String("False").startsWith(text, Qt::CaseInsensitive))
         return false;
     if (QLatin1String("True").startsWith(text, Qt::CaseInsensitive))
         return true;
     throw invalidValue(text.toString(), "boolean", field);
+}
+
+QVariant readBool(QStringView text, const QString& field)
+{
+    return text.isEmpty() ? QVariant() : QVariant(parseBool(text, field));
 }
 
 // A number with a point as decimal separator and no grouping, read without
@@ -142,8 +152,11 @@ QDateTime TValueConverter::readDateTime(const QString& text) const
 
 QVariant TValueConverter::readFloat(QStringView text, const QString& field) const
 {
-    if (text.isEmpty())
-        return QVariant();
+    return text.isEmpty() ? QVariant() : QVariant(ReadFloat(text, field));
+}
+
+double TValueConverter::ReadFloat(QStringView text, const QString& field) const
+{
     bool ok = false;
     // With a point as decimal separator the plain reading (no digit grouping,
     // blanks ignored) is the regional one, and much quicker.
@@ -235,6 +248,64 @@ void bindValue(TDbStatement& st, int index, const QVariant& value, ColumnKind ki
     }
 }
 
+// The UTF-8 of text in buffer, which is kept from row to row: the text goes
+// to the database as it is stored there, so the engine neither converts nor
+// copies it.
+void toUtf8(QStringView text, std::string& buffer)
+{
+    buffer.clear();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray all = text.toUtf8();
+            buffer.assign(all.constData(), size_t(all.size()));
+            return;
+        }
+        buffer.push_back(char(c.unicode()));
+    }
+}
+
+// The amount of a Currency text whose "$" comes first after any blanks;
+// false for other texts, which the general conversion reads.
+bool dollarAmount(QStringView text, QStringView* amount)
+{
+    const qsizetype dollar = text.indexOf(QLatin1Char('$'));
+    if (dollar < 0 || !text.left(dollar).trimmed().isEmpty())
+        return false;
+    *amount = text.mid(dollar + 1).trimmed();
+    return true;
+}
+
+// Binds a text file's non-missing value where the destination is a number,
+// yes/no or currency, as CopyText and bindValue would, without a QVariant.
+// False where the general conversion must do it.
+bool bindNumber(sqlite3_stmt* st, int parameter, QStringView text, const TImportTarget& target, const TValueConverter& converter)
+{
+    switch (target.column.kind) {
+    case ColumnKind::Integer:
+        if (!text.isEmpty())
+            sqlite3_bind_int64(st, parameter, parseInteger(text, target.field));
+        return true;
+    case ColumnKind::YesNo:
+        if (!text.isEmpty())
+            sqlite3_bind_int(st, parameter, parseBool(text, target.field) ? 1 : 0);
+        return true;
+    case ColumnKind::Double:
+        if (!text.isEmpty())
+            sqlite3_bind_double(st, parameter, converter.ReadFloat(text, target.field));
+        return true;
+    case ColumnKind::Currency: {
+        QStringView amount = text.trimmed();
+        if (amount.contains(QLatin1Char('$')) && !dollarAmount(text, &amount))
+            return false;
+        if (!amount.isEmpty())
+            sqlite3_bind_double(st, parameter, converter.ReadFloat(amount, target.field));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 const TImportTarget& findTarget(const QVector<TImportTarget>& targets, const QString& field)
 {
     for (const TImportTarget& t : targets)
@@ -296,6 +367,30 @@ private:
     QElapsedTimer m_age;
 };
 
+// A page cache large enough for a whole batch while the import runs: with
+// the engine's default one a batch spills pages of the random rec_id index to
+// the file before its commit, writing and syncing them more than once. The
+// size the connection had is set again at the end.
+class TBatchCache {
+public:
+    static constexpr int KiB = 32 * 1024;
+    explicit TBatchCache(TDbConnection& conn) : m_db(conn.Handle())
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            m_previous = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_exec(m_db, QByteArray("PRAGMA cache_size = -" + QByteArray::number(KiB)).constData(), nullptr, nullptr, nullptr);
+    }
+    ~TBatchCache() { sqlite3_exec(m_db, QByteArray("PRAGMA cache_size = " + QByteArray::number(m_previous)).constData(), nullptr, nullptr, nullptr); }
+    TBatchCache(const TBatchCache&) = delete;
+    TBatchCache& operator=(const TBatchCache&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_previous = -2000;
+};
+
 QVector<TMapping> mappingsFor(const QVector<TImportTarget>& targets, const TImportStaging& staging, const QStringList& destinations,
                               QStringList& columnNames)
 {
@@ -332,7 +427,7 @@ bool isIdClash(TDbConnection& conn)
 void insertWithFreshId(TDbConnection& conn, TDbStatement& insert, const std::function<int()>& newId)
 {
     for (int draw = 1;; ++draw) {
-        insert.Bind(1, newId(), ColumnKind::Integer);
+        sqlite3_bind_int64(insert.Raw(), 1, newId());
         try {
             insert.Step();
             sqlite3_reset(insert.Raw());
@@ -403,7 +498,9 @@ TImportResult ImportRows(TDbConnection& conn, const QString& moduleId, const QVe
     TDbStatement insert(conn, insertStatement(moduleId, columnNames));
 
     const TValueConverter converter;
+    std::vector<std::string> utf8(size_t(mappings.size())); // each mapping's text, bound without a copy
     TImportResult result;
+    const TBatchCache cache(conn);
     TBatch batch(conn);
     const int total = staging.RowCount();
     for (int r = 0; r < total; ++r) {
@@ -414,17 +511,18 @@ TImportResult ImportRows(TDbConnection& conn, const QString& moduleId, const QVe
         batch.Begin();
         try {
             sqlite3_clear_bindings(insert.Raw());
-            for (const TMapping& m : mappings) {
+            for (size_t i = 0; i < size_t(mappings.size()); ++i) {
+                const TMapping& m = mappings[qsizetype(i)];
+                QStringView text;
                 if (m.plainText) { // the common case, without a copy of the text
-                    QStringView text;
-                    if (staging.TextValue(r, m.column, &text))
-                        sqlite3_bind_text16(insert.Raw(), m.parameter, text.isEmpty() ? static_cast<const void*>(u"") : text.utf16(),
-                                            int(text.size() * 2), SQLITE_STATIC);
+                    if (staging.TextValue(r, m.column, &text)) {
+                        toUtf8(text, utf8[i]);
+                        sqlite3_bind_text(insert.Raw(), m.parameter, utf8[i].c_str(), int(utf8[i].size()), SQLITE_STATIC);
+                    }
                     continue;
                 }
-                QStringView text;
                 if (!staging.FromQuery()) { // numbers and the like read straight from the staged text
-                    if (staging.TextValue(r, m.column, &text))
+                    if (staging.TextValue(r, m.column, &text) && !bindNumber(insert.Raw(), m.parameter, text, *m.target, converter))
                         bindValue(insert, m.parameter, converter.CopyText(text, *m.target), m.target->column.kind);
                     continue;
                 }

@@ -50,6 +50,9 @@ public:
     // Copy of a value staged from a text file, read without a copy of the
     // text where the destination is a number or yes/no.
     QVariant CopyText(QStringView text, const TImportTarget& target) const;
+    // The number CopyText stores for a non-empty text into a Double or
+    // Currency column ("$" already removed); raises as CopyText does.
+    double ReadFloat(QStringView text, const QString& field) const;
 
 private:
     QString valueText(const QVariant& value) const;
@@ -79,7 +82,10 @@ struct TImportCallbacks {
 
 class TImportRows {
 public:
-    static constexpr int BatchRows = 10000;         // rows per transaction at most
+    // Rows per transaction at most. Each commit writes and syncs most pages of
+    // the random rec_id index again, so batches are large; the time limit
+    // keeps what a crash can lose small.
+    static constexpr int BatchRows = 50000;
     static constexpr int BatchMilliseconds = 500;   // time one transaction may stay open
     static constexpr int ProgressEvery = 200;       // rows between progress calls
 };

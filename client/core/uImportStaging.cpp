@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 const QString NoDelimiters = QStringLiteral("Import source does not contain tab or comma delimiters.");
@@ -74,6 +76,17 @@ QString decodeCp1252(const QByteArray& bytes, const QString& fileName)
 
 namespace {
 
+// Where c next stands in line from i on, or line's size. Values are short:
+// a plain loop beats the general search, which dominated splitting.
+qsizetype findFrom(QStringView line, qsizetype i, QChar c)
+{
+    const QChar* p = line.data();
+    const qsizetype n = line.size();
+    while (i < n && p[i] != c)
+        ++i;
+    return i;
+}
+
 // The values of line appended to row (see SplitDelimited); a value longer
 // than maxChars characters (0: no limit) keeps its first maxChars.
 void splitInto(QStringView line, QChar delimiter, QChar quote, int maxChars, TImportStaging::TTextRow& row)
@@ -96,9 +109,7 @@ void splitInto(QStringView line, QChar delimiter, QChar quote, int maxChars, TIm
         if (line[i] == quote) {
             ++i;
             while (i < n) {
-                qsizetype next = line.indexOf(quote, i);
-                if (next < 0)
-                    next = n; // no closing quote: the value runs to the end
+                const qsizetype next = findFrom(line, i, quote); // no closing quote: the value runs to the end
                 text += line.mid(i, next - i);
                 i = next;
                 if (i < n && i + 1 < n && line[i + 1] == quote) {
@@ -111,9 +122,7 @@ void splitInto(QStringView line, QChar delimiter, QChar quote, int maxChars, TIm
                 break;
             }
         } else {
-            qsizetype next = line.indexOf(delimiter, i);
-            if (next < 0)
-                next = n;
+            const qsizetype next = findFrom(line, i, delimiter);
             text += line.mid(i, next - i);
             i = next;
         }
@@ -162,6 +171,8 @@ void TImportStaging::clear()
     m_columns.clear();
     m_rows.clear();
     m_textRows.clear();
+    m_blocks.clear();
+    m_ends.clear();
     m_fromQuery = false;
     m_delimiter = QLatin1Char(',');
 }
@@ -225,16 +236,23 @@ void TImportStaging::beginText(QStringView firstLine)
 
 void TImportStaging::stageLine(QStringView line)
 {
-    TTextRow row;
-    row.text.reserve(line.size()); // values are never longer than their line
-    row.ends.reserve(size_t(m_columns.size()));
+    TTextRow& row = m_line;
+    row.text.clear();
+    row.ends.clear();
     splitInto(line, m_delimiter, QLatin1Char('"'), TextValueLength, row);
     if (row.ends.size() > size_t(m_columns.size())) {
         const int n = m_columns.size();
         clear();
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(n));
     }
-    m_textRows.push_back(std::move(row));
+    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < row.text.size()) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(std::max<qsizetype>(BlockChars, row.text.size()));
+    }
+    QString& block = m_blocks.back();
+    m_textRows.push_back({int(m_blocks.size() - 1), int(block.size()), int(m_ends.size()), int(row.ends.size())});
+    block += row.text;
+    m_ends.insert(m_ends.end(), row.ends.begin(), row.ends.end());
 }
 
 void TImportStaging::finishText()
@@ -275,11 +293,12 @@ bool TImportStaging::TextValue(int row, int column, QStringView* value) const
 {
     if (m_fromQuery)
         return false;
-    const TTextRow& r = m_textRows[size_t(row)];
-    if (size_t(column) >= r.ends.size())
+    const TStagedRow& r = m_textRows[size_t(row)];
+    if (column >= r.count)
         return false;
-    const int start = column == 0 ? 0 : r.ends[size_t(column) - 1];
-    *value = QStringView(r.text).mid(start, r.ends[size_t(column)] - start);
+    const int* ends = m_ends.data() + r.firstEnd;
+    const int start = column == 0 ? 0 : ends[column - 1];
+    *value = QStringView(m_blocks[size_t(r.block)]).mid(r.start + start, ends[column] - start);
     return true;
 }
 

@@ -80,10 +80,9 @@ public:
     // "Rows = %d, Fields = %d"
     QString CountsText() const;
 
-    // One staged line of a text source: its values one after the other in
+    // One split line of a text source: its values one after the other in
     // one string, each ending where ends says. Values past the last end are
-    // missing. One allocation per line instead of one per value keeps large
-    // files small in memory.
+    // missing.
     struct TTextRow {
         QString text;
         std::vector<int> ends;
@@ -99,7 +98,20 @@ private:
     bool m_fromQuery = false;
     QChar m_delimiter = QLatin1Char(',');
     QVector<TDbColumn> m_columns;
-    std::vector<TTextRow> m_textRows; // a text source's rows
+    // A text source's rows are kept in large shared blocks rather than in
+    // one string and one list per line: no allocation per line, and less
+    // memory for large files. A row's text lies whole in one block.
+    struct TStagedRow {
+        int block;     // index into m_blocks
+        int start;     // where the row's text begins in its block
+        int firstEnd;  // where the row's ends begin in m_ends
+        int count;     // its number of values
+    };
+    static constexpr int BlockChars = 1 << 20;
+    std::vector<QString> m_blocks;     // reserved once, never reallocated
+    std::vector<int> m_ends;           // each row's value ends, from its start
+    std::vector<TStagedRow> m_textRows; // a text source's rows
+    TTextRow m_line;                    // the line being split, kept for its capacity
     std::vector<QVariantList> m_rows; // a query's rows
 };
 
