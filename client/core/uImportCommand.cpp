@@ -1,4 +1,5 @@
 #include "uImportCommand.h"
+#include "uJobClaim.h"
 
 #include "fData.h"
 #include "uImportRows.h"
@@ -176,12 +177,8 @@ int RunImportCommand(const QStringList& arguments, const QString& dataDir, QText
     options.programFolder = TDataMod::ResolveProgramFolder(dataDir);
     try {
         TDataMod dataMod(options);
-        if (dataMod.DatabaseClaimedElsewhere() || !dataMod.ClaimDatabase()) {
-            errors << QObject::tr("The database %1 is open in %2. Close the program first.")
-                          .arg(QDir::toNativeSeparators(dataMod.DatabasePath()), TDataMod::ApplicationTitle)
-                   << Qt::endl;
+        if (!ClaimDatabaseForJob(dataMod, errors))
             return 2;
-        }
         return importInto(dataMod, args, out, errors);
     } catch (const TUsageError& e) {
         errors << e.message << Qt::endl << Usage << Qt::endl;
