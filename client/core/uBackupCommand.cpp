@@ -7,12 +7,7 @@
 
 int RunBackupCommand(TBackupCommand command, const QString& file, const QString& dataDir, QTextStream& errors)
 {
-    TDataModOptions options;
-    options.programFolder = TDataMod::ResolveProgramFolder(dataDir);
-    try {
-        TDataMod dataMod(options);
-        if (!ClaimDatabaseForJob(dataMod, errors))
-            return 2;
+    return RunClaimedJob(dataDir, errors, [&](TDataMod& dataMod) {
         const QString target = QDir::current().absoluteFilePath(file);
         if (command == TBackupCommand::Backup) {
             const TBackupOutcome outcome = dataMod.BackupDatabase(target);
@@ -22,8 +17,5 @@ int RunBackupCommand(TBackupCommand command, const QString& file, const QString&
             dataMod.RestoreDatabase(target);
         }
         return 0;
-    } catch (const Exception& e) {
-        errors << e.message() << Qt::endl;
-        return 1;
-    }
+    });
 }

@@ -98,17 +98,9 @@ int RunExportCommand(const QStringList& arguments, const QString& dataDir, QText
         errors << error << Qt::endl << Usage << Qt::endl;
         return 2;
     }
-    TDataModOptions options;
-    options.programFolder = TDataMod::ResolveProgramFolder(dataDir);
-    try {
-        TDataMod dataMod(options);
-        if (!ClaimDatabaseForJob(dataMod, errors))
-            return 2;
+    return RunClaimedJob(dataDir, errors, [&](TDataMod& dataMod) {
         out.flush();
         runExport(dataMod, *request);
         return 0;
-    } catch (const Exception& e) {
-        errors << e.message() << Qt::endl;
-        return 1;
-    }
+    });
 }

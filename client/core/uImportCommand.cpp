@@ -173,18 +173,12 @@ int RunImportCommand(const QStringList& arguments, const QString& dataDir, QText
         errors << e.message << Qt::endl << Usage << Qt::endl;
         return 2;
     }
-    TDataModOptions options;
-    options.programFolder = TDataMod::ResolveProgramFolder(dataDir);
-    try {
-        TDataMod dataMod(options);
-        if (!ClaimDatabaseForJob(dataMod, errors))
+    return RunClaimedJob(dataDir, errors, [&](TDataMod& dataMod) {
+        try {
+            return importInto(dataMod, args, out, errors);
+        } catch (const TUsageError& e) {
+            errors << e.message << Qt::endl << Usage << Qt::endl;
             return 2;
-        return importInto(dataMod, args, out, errors);
-    } catch (const TUsageError& e) {
-        errors << e.message << Qt::endl << Usage << Qt::endl;
-        return 2;
-    } catch (const Exception& e) {
-        errors << e.message() << Qt::endl;
-        return 1;
-    }
+        }
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "fData.h"
 #include "uBackupFiles.h"
+#include "uError.h"
 
 #include <QDir>
 
@@ -16,4 +17,19 @@ bool ClaimDatabaseForJob(TDataMod& dataMod, QTextStream& errors)
                   .arg(QDir::toNativeSeparators(dataMod.DatabasePath()), TDataMod::ApplicationTitle)
            << Qt::endl;
     return false;
+}
+
+int RunClaimedJob(const QString& dataDir, QTextStream& errors, const std::function<int(TDataMod&)>& work)
+{
+    TDataModOptions options;
+    options.programFolder = TDataMod::ResolveProgramFolder(dataDir);
+    try {
+        TDataMod dataMod(options);
+        if (!ClaimDatabaseForJob(dataMod, errors))
+            return 2;
+        return work(dataMod);
+    } catch (const Exception& e) {
+        errors << e.message() << Qt::endl;
+        return 1;
+    }
 }

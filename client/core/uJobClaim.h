@@ -2,7 +2,10 @@
 // The database claim of a job without a window (backup, restore, export,
 // import, scan, upload): the window and the jobs never work on one database
 // at the same time. Runs on the main thread.
+#include <QString>
 #include <QTextStream>
+
+#include <functional>
 
 class TDataMod;
 
@@ -11,3 +14,9 @@ class TDataMod;
 // job) holds it, prints "The database ... is open in ... Close the program
 // first." on errors and returns false: the job then exits with 2.
 bool ClaimDatabaseForJob(TDataMod& dataMod, QTextStream& errors);
+
+// The frame of every job: makes the data module of dataDir, claims its
+// database and runs work, giving work's exit code. Gives 2 when the database
+// is held elsewhere, and 1 with the message on errors when the data module or
+// work raises an Exception.
+int RunClaimedJob(const QString& dataDir, QTextStream& errors, const std::function<int(TDataMod&)>& work);

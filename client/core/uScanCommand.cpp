@@ -168,15 +168,5 @@ int RunScanCommand(const QStringList& arguments, const QString& dataDir, QTextSt
         errors << e.message() << Qt::endl;
         return 2;
     }
-    TDataModOptions options;
-    options.programFolder = TDataMod::ResolveProgramFolder(dataDir);
-    try {
-        TDataMod dataMod(options);
-        if (!ClaimDatabaseForJob(dataMod, errors))
-            return 2;
-        return scanAll(dataMod, parsed, out, errors);
-    } catch (const Exception& e) {
-        errors << e.message() << Qt::endl;
-        return 1;
-    }
+    return RunClaimedJob(dataDir, errors, [&](TDataMod& dataMod) { return scanAll(dataMod, parsed, out, errors); });
 }

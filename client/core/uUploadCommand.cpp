@@ -54,12 +54,7 @@ int RunUploadCommand(const QStringList& arguments, const QString& dataDir, QText
         errors << problem << Qt::endl << Usage << Qt::endl;
         return 2;
     }
-    TDataModOptions options;
-    options.programFolder = TDataMod::ResolveProgramFolder(dataDir);
-    try {
-        TDataMod dataMod(options);
-        if (!ClaimDatabaseForJob(dataMod, errors))
-            return 2;
+    return RunClaimedJob(dataDir, errors, [&](TDataMod& dataMod) {
         dataMod.OpenDatabase();
         const TUploadSettings settings = TUploadSettings::Load(dataMod.Config());
         TUploadRequest request;
@@ -83,8 +78,5 @@ int RunUploadCommand(const QStringList& arguments, const QString& dataDir, QText
         request.BaseAddress = WebsiteBaseAddress();
         RunUpload(dataMod.Conn, request);
         return 0;
-    } catch (const Exception& e) {
-        errors << e.message() << Qt::endl;
-        return 1;
-    }
+    });
 }
