@@ -1,8 +1,8 @@
 #pragma once
 // Recordsets in the ADTG (Advanced Data TableGram) format, the binary form in
 // which ADO persists a recordset and the form the website reads the entries of
-// the replication archive in. Written from Microsoft's published [MS-ADTG]
-// specification (the TableGram); doc/adtg.md gives the layout we write, the
+// the replication archive in. Written from Microsoft's published format
+// document [MS-ADTG] (the TableGram); doc/adtg.md gives the layout we write, the
 // choices the format leaves to a writer, and where our files differ from
 // ADO's.
 //
