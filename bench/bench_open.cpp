@@ -7,6 +7,7 @@
 #include "fData.h"
 #include "fMain.h"
 #include "frModule.h"
+#include "uGroupModel.h"
 
 #include <QApplication>
 #include <QDir>

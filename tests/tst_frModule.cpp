@@ -7,6 +7,7 @@
 #include "fData.h"
 #include "frModule.h"
 #include "uExportQuery.h"
+#include "uGroupModel.h"
 #include "uFieldControls.h"
 #include "uMessages.h"
 

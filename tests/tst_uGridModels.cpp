@@ -5,6 +5,7 @@
 // (checked against a plain recomputation and by QAbstractItemModelTester).
 #include "TestSupport.h"
 #include "uGridModels.h"
+#include "uGroupModel.h"
 #include "uRecordModel.h"
 
 #include <QAbstractItemModelTester>

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "fData.h"
 #include "uGridView.h"
+#include "uGroupModel.h"
 #include "uLayout.h"
 #include "uRecordModel.h"
 

@@ -4,6 +4,7 @@
 #include "fData.h"
 #include "fWebSearch.h"
 #include "uCatalogueFill.h"
+#include "uGroupModel.h"
 #include "uIcons.h"
 #include "uMessages.h"
 

@@ -1,5 +1,7 @@
 #include "uGridView.h"
 
+#include "uGroupModel.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>

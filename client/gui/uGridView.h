@@ -27,6 +27,7 @@
 // goes back to the record being edited.
 #include "uExportQuery.h"
 #include "uGridModels.h"
+#include "uGroupModel.h"
 
 #include <QAbstractScrollArea>
 #include <QCache>
