@@ -12,6 +12,7 @@
 //                                          parts: sort,group,filter,sqlite3 (default all)
 //   bench_grid screenshots <database> <folder>  grid_grouped_filtered.png and cards.png
 #include "fData.h"
+#include "uCardView.h"
 #include "uGridView.h"
 #include "uLayout.h"
 #include "uRecordModel.h"

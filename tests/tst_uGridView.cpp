@@ -6,6 +6,7 @@
 // pictures in sight.
 #include "TestSupport.h"
 #include "fData.h"
+#include "uCardView.h"
 #include "uGridView.h"
 #include "uGroupModel.h"
 #include "uLayout.h"

@@ -3,6 +3,7 @@
 #include "fBarcode.h"
 #include "fData.h"
 #include "fWebSearch.h"
+#include "uCardView.h"
 #include "uCatalogueFill.h"
 #include "uGroupModel.h"
 #include "uIcons.h"

@@ -22,6 +22,7 @@
 // keyboard catch them and show the error dialog.
 #include "fBarcode.h"
 #include "uExport.h"
+#include "uCardView.h"
 #include "uGridView.h"
 #include "uRecordEditor.h"
 #include "uRecordModel.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The two views of the collection view's grid:
+// The table view of the collection view's grid:
 //
 // TGridView (the table view RecTV): a group-by box above the header, the
 // records as a read-only tree of group rows and records (one whole row
@@ -12,14 +12,12 @@
 // Columns are made from the type's schema rows, and their layout is read back
 // for SaveLayout and for the export statement.
 //
-// TCardView (the card view RecIV): one 160-pixel card per record, flowing top
-// to bottom and then into the next column, showing the record's picture and
-// name; only the cards in sight load their pictures.
+// The grid's other view, the card view TCardView, is in uCardView.h.
 //
-// Both show a source model whose rows are the records (TRecordModel over
-// RecData); given the recordset too, they read it directly where that is
-// faster, and FollowRecordset keeps their focused record and the recordset's
-// current record together. They never own the source or the recordset.
+// It shows a source model whose rows are the records (TRecordModel over
+// RecData); given the recordset too, it reads it directly where that is
+// faster, and FollowRecordset keeps its focused record and the recordset's
+// current record together. It never owns the source or the recordset.
 //
 // Failures: only SaveLayout and ApplyStoredPositions raise (the database's
 // message). A move of the current record that the recordset refuses (a
@@ -29,10 +27,7 @@
 #include "uGridModels.h"
 #include "uGroupModel.h"
 
-#include <QAbstractScrollArea>
-#include <QCache>
 #include <QHash>
-#include <QPixmap>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -45,7 +40,6 @@ class QLineEdit;
 class QMenu;
 class QTimer;
 class QToolButton;
-class QPainter;
 class QTreeView;
 class TGridTree;
 class TGridHeader;
@@ -269,88 +263,5 @@ private:
     QPoint m_dragStart;
     bool m_suppressClick = false;
     Qt::KeyboardModifiers m_clickModifiers;
-    QList<QMetaObject::Connection> m_follow;
-};
-
-// The card view. Cards are CardWidth wide with no gap, as many to a column as
-// fit the height, columns scrolling sideways. A card shows the picture (the
-// JPEG scaled to fit, keeping its proportions; a card without one shows its
-// name set large in its place) over one line of name.
-// Pictures of cards in sight are read and scaled in small time slices after
-// painting, so scrolling never waits for them; scaled pictures are kept in a
-// cache by record id (ThumbnailCache), and a stored change of a record drops
-// its picture.
-class TCardView : public QAbstractScrollArea {
-    Q_OBJECT
-public:
-    static constexpr int CardWidth = 160;
-
-    explicit TCardView(QWidget* parent = nullptr);
-    ~TCardView() override;
-
-    // source: rows are records. records, when given, is the recordset behind
-    // source; pictures are then read with its Value and cached by record id.
-    void SetSource(QAbstractItemModel* source, TDbRecordset* records = nullptr);
-    // The columns of the card's caption and picture, by field name (empty: none).
-    void SetFields(const QString& nameField, const QString& imageField);
-
-    int CurrentSourceRow() const { return m_current; }
-    void SetCurrentSourceRow(int sourceRow);
-    void FollowRecordset(TDbRecordset* records);
-    void SetEmptyText(const QString& text);
-
-    // Layout, in viewport coordinates.
-    int CardHeight() const;
-    int RowsPerColumn() const;
-    QRect CardRect(int row) const;
-    int CardAt(const QPoint& pos) const; // -1 when none
-    QList<int> CardsInSight() const;
-
-    // Reads and scales the pictures of the cards in sight that are not cached
-    // yet, all at once (painting does this in slices); returns how many.
-    int LoadPicturesInSight();
-    int CachedPictureCount() const { return m_thumbs.count(); }
-    int PicturesRead() const { return m_picturesRead; } // reads since creation
-    static constexpr int ThumbnailCache = 48 * 1024 * 1024; // bytes of scaled pictures kept
-
-signals:
-    void currentSourceRowChanged(int sourceRow);
-    void errorOccurred(const QString& message);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-
-private:
-    QRect pictureRect(const QRect& card) const;
-    void paintPlaceholder(QPainter& painter, const QRect& area, int row) const;
-    static constexpr double PlaceholderScale = 1.8;    // the name on a card without picture, at most,
-    static constexpr double PlaceholderMinScale = 0.8; // and at least, times the view's font size
-    static constexpr int PlaceholderWidth = 5;      // its panel's proportions, those of
-    static constexpr int PlaceholderHeight = 7;     // a typical cover
-    void updateScrollBars();
-    void setCurrent(int row, bool byUser);
-    void ensureVisible(int row);
-    qint64 cacheKey(int row) const;
-    bool loadPicture(int row);
-    void loadSlice();
-    void dropPictures(int first, int last);
-
-    QPointer<QAbstractItemModel> m_source;
-    QPointer<TDbRecordset> m_records;
-    QList<QMetaObject::Connection> m_connections;
-    QString m_nameField, m_imageField;
-    int m_nameColumn = -1, m_imageColumn = -1;
-    int m_current = -1;
-    QString m_emptyText;
-    QCache<qint64, QPixmap> m_thumbs; // scaled pictures (a null pixmap: no picture)
-    QTimer* m_loader = nullptr;
-    int m_picturesRead = 0;
-    bool m_syncing = false;
     QList<QMetaObject::Connection> m_follow;
 };
