@@ -254,8 +254,9 @@ private slots:
         addSchemaRow(c, "Zed", "Weight", "NumberF", 5);
         addSchemaRow(c, "Zed", "Bought", "DateTime", 6);
         addSchemaRow(c, "Zed", "Owned", "Bool", 7);
-        addSchemaRow(c, "Zed", "Notes", "LongText", 8);
-        addSchemaRow(c, "Zed", "Photo", "Image", 9);
+        // Pictures, then long texts, go last whatever their place in the editor.
+        addSchemaRow(c, "Zed", "Photo", "Image", -2);
+        addSchemaRow(c, "Zed", "Notes", "LongText", -1);
         addSchemaRow(c, "Zed", "rec_dirty", "Bool", 10); // a system column is not added twice
 
         dm.EnsureRecordTable("Zed");

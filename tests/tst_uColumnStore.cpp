@@ -97,6 +97,20 @@ private slots:
         QTest::newRow("foreign value as text") << "42" << QVector<int>{4};
         QTest::newRow("empty is in every text") << "" << QVector<int>{0, 1, 3, 4, 5};
         QTest::newRow("nothing") << "zeta" << QVector<int>{};
+        // Texts lie side by side: "beta", "alpha", ..., "école", "42".
+        QTest::newRow("not across two texts") << "taal" << QVector<int>{};
+        QTest::newRow("not across two texts, again") << "le42" << QVector<int>{};
+    }
+
+    // Every row at once finds what row by row finds.
+    static QVector<int> foundAtOnce(const TColumnStore* store, const QByteArray& folded)
+    {
+        const std::vector<char> hits = store->RowsContainingFolded(folded);
+        QVector<int> found;
+        for (size_t r = 0; r < hits.size(); ++r)
+            if (hits[r])
+                found << int(r);
+        return found;
     }
 
     void containsIgnoresCase()
@@ -109,7 +123,9 @@ private slots:
             if (m_rs->Contains(r, col("Name"), folded))
                 found << r;
         QCOMPARE(found, rows);
+        QCOMPARE(foundAtOnce(store("Name"), folded), rows);
         QVERIFY(!store("N")->containsFolded(0, folded)); // not a text column
+        QCOMPARE(foundAtOnce(store("N"), folded), QVector<int>());
     }
 
     void textBounds()
@@ -150,6 +166,11 @@ private slots:
         QVERIFY(m_rs->Contains(4, name, TColumnStore::FoldText("alpha"))); // the other alpha moved up to 4
         QVERIFY(m_rs->Contains(delta - 1, name, TColumnStore::FoldText("delta")));
         QCOMPARE(s->orderKey(1), TColumnStore::NullKey);
+        // The texts replaced and removed leave their old bytes behind.
+        QCOMPARE(foundAtOnce(s, TColumnStore::FoldText("gam")), QVector<int>({0}));
+        QCOMPARE(foundAtOnce(s, TColumnStore::FoldText("beta")), QVector<int>());
+        QCOMPARE(foundAtOnce(s, TColumnStore::FoldText("alpha")), QVector<int>({4}));
+        QCOMPARE(foundAtOnce(s, TColumnStore::FoldText("a")), QVector<int>({0, 4, delta - 1}));
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <numeric>
+
 namespace {
 const char* const kJet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
 
@@ -581,6 +583,72 @@ private slots:
         rs.Close();
         QVERIFY(!rs.Loading());
         QCOMPARE(rs.RecordCount(), 0);
+    }
+
+    // After a background read the text columns' order keys are made on
+    // another thread; an edit and a delete made at once wait for them, and
+    // the keys then order the rows as keys made on demand do.
+    void keysMadeAsideAfterBackgroundRead()
+    {
+        createRecordTable("Movie");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Title] TEXT(100) WITH COMP NULL");
+        const char* words[] = {"night", "Star", "alpha", "Zebra", "ÉCOLE", "ecole", "delta", "Moon"};
+        const int rows = 60000;
+        {
+            TDbTransaction tx(*m_conn);
+            TDbStatement st(*m_conn, "INSERT INTO personal_movie (rec_id, Title) VALUES (?, ?)");
+            for (int i = 0; i < rows; ++i) {
+                st.Bind(1, i, ColumnKind::Integer);
+                const QString title = QStringLiteral("%1 %2 %3").arg(words[i % 8], words[(i / 8) % 8]).arg(i % 1000);
+                st.Bind(2, i % 11 == 0 ? QVariant() : QVariant(title), ColumnKind::Text);
+                st.Step();
+                st.Reset();
+            }
+            tx.Commit();
+        }
+        auto orderOf = [](const TDbRecordset& rs) {
+            const TColumnStore* title = rs.Store(rs.FieldIndex("Title"));
+            std::vector<int> order(size_t(rs.RecordCount()));
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return title->orderKey(a) < title->orderKey(b); });
+            std::vector<qint64> ids;
+            for (int r : order)
+                ids.push_back(rs.RowId(r));
+            return ids;
+        };
+
+        TDbRecordset aside(*m_conn);
+        aside.SetReadInBackground(true);
+        aside.Open("SELECT * FROM [personal_Movie]");
+        aside.WaitForLoad(); // the keys are now being made
+        aside.SetRecNo(5);
+        aside.SetFieldValue("Title", "aardvark");
+        aside.Post();
+        aside.SetRecNo(9);
+        aside.Delete();
+        QCOMPARE(aside.RecordCount(), rows - 1);
+
+        TDbRecordset onDemand(*m_conn);
+        onDemand.Open("SELECT * FROM [personal_Movie]");
+        {
+            const auto a = orderOf(aside), b = orderOf(onDemand);
+            QCOMPARE(a.size(), b.size());
+            const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin());
+            if (mismatch.first != a.end()) {
+                const int at = int(mismatch.first - a.begin());
+                QFAIL(qPrintable(QStringLiteral("at %1: %2 / %3").arg(at).arg(*mismatch.first).arg(*mismatch.second)));
+            }
+        }
+        const TColumnStore* title = aside.Store(aside.FieldIndex("Title"));
+        for (int r = 0; r < aside.RecordCount(); ++r)
+            if (r != 5 && !title->isNull(r) && title->orderKey(r) <= title->orderKey(5))
+                QFAIL(qPrintable(QStringLiteral("row %1 is not after aardvark").arg(r)));
+
+        // Closing while the keys are made stops them.
+        aside.Open("SELECT * FROM [personal_Movie]");
+        aside.WaitForLoad();
+        aside.Close();
+        QCOMPARE(aside.RecordCount(), 0);
     }
 
     void connectionReopens()

@@ -444,7 +444,11 @@ void TDataMod::EnsureRecordTable(const QString& moduleId)
     for (const TDbColumn& c : Conn.Columns(table))
         existing << c.name.toLower();
 
-    QStringList statements;
+    // Long texts, then pictures, go after the short fields: a record's values
+    // lie in the file in column order, and a picture that spills over into
+    // pages of its own would otherwise have to be walked through to reach
+    // every field after it, each time the grid's columns are read.
+    QStringList statements[3]; // short fields, long texts, pictures
     {
         TDbReader schema(Conn, QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ORDER BY s_ctl_pos").arg(moduleId));
         while (schema.Next()) {
@@ -453,11 +457,13 @@ void TDataMod::EnsureRecordTable(const QString& moduleId)
             if (existing.contains(field.toLower()))
                 continue;
             existing << field.toLower(); // a field listed twice is added once
-            statements << QStringLiteral("ALTER TABLE [personal_%1] ADD COLUMN [%2] %3").arg(moduleId, field, ColumnTypeForField(type));
+            const int place = type == "Image" ? 2 : type == "LongText" ? 1 : 0;
+            statements[place] << QStringLiteral("ALTER TABLE [personal_%1] ADD COLUMN [%2] %3").arg(moduleId, field, ColumnTypeForField(type));
         }
     }
-    for (const QString& sql : statements)
-        Conn.Execute(sql);
+    for (const QStringList& place : statements)
+        for (const QString& sql : place)
+            Conn.Execute(sql);
 }
 
 int TDataMod::NewRecordId()

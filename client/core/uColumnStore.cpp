@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -101,26 +103,65 @@ struct TTextKeys {
     QByteArray side;                // texts of rows held in another form
     quint64 generation = 0;
 
-    // Case-folded texts for containsFolded, made on first use. A replaced row
-    // gets new bytes at the end; the old ones stay until the next rebuild.
-    bool hasFolded = false;
-    std::vector<std::pair<quint32, quint32>> folded; // per row: offset and length in foldedArena
-    QByteArray foldedArena;
-    qint64 foldedGarbage = 0;
-
     TTextKeys()
     {
         collator.setCaseSensitivity(Qt::CaseInsensitive);
     }
 };
 
-TColumnStore::TColumnStore(ColumnKind kind, bool lazy) : m_kind(kind), m_lazy(lazy) {}
-TColumnStore::~TColumnStore() = default;
-TColumnStore::TColumnStore(TColumnStore&&) noexcept = default;
-TColumnStore& TColumnStore::operator=(TColumnStore&&) noexcept = default;
+// Case-folded texts of a text column for containsFolded, made on first use.
+// A replaced row gets new bytes at the end; the old ones stay until the next
+// rebuild.
+struct TFoldedTexts {
+    std::vector<std::pair<quint32, quint32>> rows; // per row: offset and length in arena
+    QByteArray arena;
+    qint64 garbage = 0;
+    // The texts in the arena as they follow each other: offset and row, for
+    // every text written, ascending by offset. A row replaced or removed
+    // since leaves an entry that its rows entry no longer matches.
+    std::vector<std::pair<quint32, int>> spans;
+};
 
-void TColumnStore::reserve(int rows)
+// What making the keys reads of a store: its buffers as they stand, which no
+// one changes while the keys are being made (see TColumnStore::settle).
+struct TTextSource {
+    int rows;
+    const char* null;
+    const std::pair<quint32, quint32>* text;
+    const char* arena;
+    QHash<int, QVariant> odd; // a copy: the store's own may be changed meanwhile
+};
+
+TColumnStore::TColumnStore(ColumnKind kind, bool lazy) : m_kind(kind), m_lazy(lazy) {}
+
+TColumnStore::~TColumnStore()
 {
+    // Keys being made read this store's buffers: they must be done first.
+    if (m_keysInMaking.valid()) {
+        *m_keysUnwanted = true;
+        m_keysInMaking.wait();
+    }
+}
+
+// Moving keeps the buffers where they are, so keys being made go along.
+TColumnStore::TColumnStore(TColumnStore&&) noexcept = default;
+
+TColumnStore& TColumnStore::operator=(TColumnStore&& other) noexcept
+{
+    // The buffers replaced here may still be read by keys being made for
+    // them: the destructor waits for those before anything is freed.
+    if (this != &other) {
+        this->~TColumnStore();
+        new (this) TColumnStore(std::move(other));
+    }
+    return *this;
+}
+
+void TColumnStore::reserve(int rows, qsizetype textBytes)
+{
+    settle();
+    if (textBytes > m_arena.capacity())
+        m_arena.reserve(textBytes);
     m_null.reserve(rows);
     if (usesInts(m_kind, m_lazy))
         m_ints.reserve(rows);
@@ -132,6 +173,7 @@ void TColumnStore::reserve(int rows)
 
 void TColumnStore::appendNull()
 {
+    settle();
     m_null.push_back(1);
     if (usesInts(m_kind, m_lazy))
         m_ints.push_back(0);
@@ -139,15 +181,16 @@ void TColumnStore::appendNull()
         m_doubles.push_back(0);
     else if (usesText(m_kind))
         m_text.push_back({0, 0});
-    if (m_textKeys) {
+    if (m_textKeys)
         m_textKeys->keys.push_back(NullKey);
-        if (m_textKeys->hasFolded)
-            m_textKeys->folded.push_back({0, 0});
-    }
+    if (m_folded)
+        m_folded->rows.push_back({0, 0});
 }
 
 void TColumnStore::appendStore(TColumnStore&& other)
 {
+    settle();
+    other.settle();
     const int base = size();
     const quint32 shift = quint32(m_arena.size());
     m_null.insert(m_null.end(), other.m_null.begin(), other.m_null.end());
@@ -159,6 +202,7 @@ void TColumnStore::appendStore(TColumnStore&& other)
     m_arena.append(other.m_arena);
     for (auto it = other.m_odd.cbegin(); it != other.m_odd.cend(); ++it)
         m_odd.insert(base + it.key(), it.value());
+    m_folded.reset();
     if (!m_textKeys)
         return;
     // Many rows at once: the keys are made afresh when next asked for, under a
@@ -176,6 +220,7 @@ void TColumnStore::appendFrom(sqlite3_stmt* st, int i)
 
 void TColumnStore::replaceFrom(int row, sqlite3_stmt* st, int i)
 {
+    settle();
     m_odd.remove(row);
     m_null[row] = 1;
     readInto(row, st, i);
@@ -273,6 +318,7 @@ void TColumnStore::readInto(int row, sqlite3_stmt* st, int i)
 
 void TColumnStore::remove(int row)
 {
+    settle();
     removeTextKeys(row);
     m_null.erase(m_null.begin() + row);
     if (usesInts(m_kind, m_lazy))
@@ -292,11 +338,16 @@ void TColumnStore::remove(int row)
 
 void TColumnStore::removeTextKeys(int row)
 {
-    if (!m_textKeys)
+    if (m_textKeys)
+        m_textKeys->keys.erase(m_textKeys->keys.begin() + row);
+    if (!m_folded)
         return;
-    m_textKeys->keys.erase(m_textKeys->keys.begin() + row);
-    if (m_textKeys->hasFolded)
-        m_textKeys->folded.erase(m_textKeys->folded.begin() + row);
+    m_folded->rows.erase(m_folded->rows.begin() + row);
+    for (auto& span : m_folded->spans)
+        if (span.second == row)
+            span.second = -1;
+        else if (span.second > row)
+            --span.second;
 }
 
 QVariant TColumnStore::value(int row) const
@@ -356,6 +407,24 @@ bool isAscii(const char* s, qsizetype n)
         if (static_cast<unsigned char>(s[k]) >= 0x80)
             return false;
     return true;
+}
+
+// Whether needle occurs in the text: for the short texts of a column row
+// after row, a scan for the first byte beats memmem, whose setup costs more
+// than the search.
+bool containsBytes(const char* text, size_t length, const char* needle, size_t needleLength)
+{
+    if (needleLength > length)
+        return false;
+    const char* last = text + (length - needleLength);
+    for (const char* p = text; p <= last; ++p) {
+        p = static_cast<const char*>(std::memchr(p, needle[0], size_t(last - p) + 1));
+        if (!p)
+            return false;
+        if (std::memcmp(p + 1, needle + 1, needleLength - 1) == 0)
+            return true;
+    }
+    return false;
 }
 
 // Case-folds UTF-8 text; ASCII, by far the most common, without decoding.
@@ -449,20 +518,23 @@ qint64 TColumnStore::monthKey(int row) const
     return MonthOfPacked(m_ints[row]);
 }
 
-quint64 TColumnStore::keyGeneration() const { return m_keyGenerationBase + (m_textKeys ? m_textKeys->generation : 0); }
+quint64 TColumnStore::keyGeneration() const
+{
+    settle();
+    return m_keyGenerationBase + (m_textKeys ? m_textKeys->generation : 0);
+}
 
 // --- Text keys ---
 
 namespace {
 
-QByteArrayView refText(const QByteArray& arena, const QByteArray& side, const TTextKeys::Ref& ref)
+QByteArrayView refText(const char* arena, const QByteArray& side, const TTextKeys::Ref& ref)
 {
-    const QByteArray& from = ref.side ? side : arena;
-    return QByteArrayView(from.constData() + ref.offset, ref.length);
+    return QByteArrayView((ref.side ? side.constData() : arena) + ref.offset, ref.length);
 }
 
 // Position of the first distinct entry not before text, and whether it equals text.
-std::pair<size_t, bool> lowerBound(const TTextKeys& k, const QByteArray& arena, const QString& text)
+std::pair<size_t, bool> lowerBound(const TTextKeys& k, const char* arena, const QString& text)
 {
     size_t lo = 0, hi = k.distinct.size();
     while (lo < hi) {
@@ -479,12 +551,9 @@ std::pair<size_t, bool> lowerBound(const TTextKeys& k, const QByteArray& arena, 
     return {lo, false};
 }
 
-} // namespace
-
 // The row's text as the keys see it: where it lies, copying a value held in
 // another form into side.
-static TTextKeys::Ref rowTextRef(const std::vector<std::pair<quint32, quint32>>& text, const QHash<int, QVariant>& odd,
-                                 TTextKeys& k, int row)
+TTextKeys::Ref rowTextRef(const std::pair<quint32, quint32>* text, const QHash<int, QVariant>& odd, TTextKeys& k, int row)
 {
     const auto it = odd.constFind(row);
     if (it == odd.cend())
@@ -495,50 +564,70 @@ static TTextKeys::Ref rowTextRef(const std::vector<std::pair<quint32, quint32>>&
     return ref;
 }
 
-TTextKeys& TColumnStore::textKeys() const
+// Thrown out of making keys that are no longer wanted.
+struct KeysUnwanted {};
+
+// The keys of every row of a text column. It touches nothing but source and
+// what it makes, so it may run on any thread. unwanted (may be null) is
+// looked at now and then: once set, the work stops with KeysUnwanted.
+std::unique_ptr<TTextKeys> buildTextKeys(const TTextSource& source, const std::atomic<bool>* unwanted = nullptr)
 {
-    if (m_textKeys)
-        return *m_textKeys;
+    quint32 steps = 0;
+    auto step = [&] {
+        if (unwanted && (++steps & 0xffff) == 0 && unwanted->load(std::memory_order_relaxed))
+            throw KeysUnwanted();
+    };
     auto k = std::make_unique<TTextKeys>();
-    const int n = size();
-    k->keys.assign(size_t(n), NullKey);
+    const int n = source.rows;
+    k->keys.assign(size_t(n), TColumnStore::NullKey);
 
     // Equal byte strings share one sort key; only distinct ones go to the collator.
     std::vector<TTextKeys::Ref> unique;
     std::vector<int> uniqueOf(size_t(n), -1);
     {
-        std::vector<TTextKeys::Ref> refs(static_cast<size_t>(n));
-        for (int row = 0; row < n; ++row)
-            if (!m_null[row])
-                refs[size_t(row)] = rowTextRef(m_text, m_odd, *k, row);
         QHash<QByteArrayView, int> seen;
-        seen.reserve(n);
         for (int row = 0; row < n; ++row) {
-            if (m_null[row])
+            step();
+            if (source.null[row])
                 continue;
-            const QByteArrayView bytes = refText(m_arena, k->side, refs[size_t(row)]);
-            const auto found = seen.constFind(bytes);
+            const TTextKeys::Ref ref = rowTextRef(source.text, source.odd, *k, row);
+            // Values held in another form (rare) live in side, which moves
+            // as it grows: they are not looked up, each gets an entry of its
+            // own, and equal sort keys still share one key below.
+            const QByteArrayView bytes = refText(source.arena, k->side, ref);
+            const auto found = ref.side ? seen.cend() : seen.constFind(bytes);
             if (found != seen.cend()) {
                 uniqueOf[size_t(row)] = found.value();
                 continue;
             }
             const int u = int(unique.size());
-            seen.insert(bytes, u);
-            unique.push_back(refs[size_t(row)]);
+            if (!ref.side)
+                seen.insert(bytes, u);
+            unique.push_back(ref);
             uniqueOf[size_t(row)] = u;
         }
     }
 
+    // The C locale's sort key is the text itself, case and all, while its
+    // compare ignores case: the keys are made of the folded text there, so
+    // that equal texts ignoring case share a key and a text inserted later
+    // (placed by compare) lands where a fresh sort would put it.
+    const bool plain = k->collator.locale().language() == QLocale::C;
     std::vector<QCollatorSortKey> sortKeys;
     sortKeys.reserve(unique.size());
     for (const TTextKeys::Ref& ref : unique) {
-        const QByteArrayView bytes = refText(m_arena, k->side, ref);
-        sortKeys.push_back(k->collator.sortKey(QString::fromUtf8(bytes.data(), bytes.size())));
+        step();
+        const QByteArrayView bytes = refText(source.arena, k->side, ref);
+        const QString text = QString::fromUtf8(bytes.data(), bytes.size());
+        sortKeys.push_back(k->collator.sortKey(plain ? text.toCaseFolded() : text));
     }
     std::vector<int> order(unique.size());
     for (size_t u = 0; u < order.size(); ++u)
         order[u] = int(u);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        step();
+        return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0;
+    });
 
     std::vector<qint64> keyOfUnique(unique.size());
     for (size_t i = 0; i < order.size(); ++i) {
@@ -550,8 +639,50 @@ TTextKeys& TColumnStore::textKeys() const
     for (int row = 0; row < n; ++row)
         if (uniqueOf[size_t(row)] >= 0)
             k->keys[size_t(row)] = keyOfUnique[size_t(uniqueOf[size_t(row)])];
-    m_textKeys = std::move(k);
+    return k;
+}
+
+} // namespace
+
+TTextSource TColumnStore::textSource() const { return {size(), m_null.data(), m_text.data(), m_arena.constData(), m_odd}; }
+
+TTextKeys& TColumnStore::textKeys() const
+{
+    settle();
+    if (!m_textKeys)
+        m_textKeys = buildTextKeys(textSource());
     return *m_textKeys;
+}
+
+void TColumnStore::PrepareOrderKeys()
+{
+    if (!usesTextKeys() || m_textKeys || m_keysInMaking.valid() || size() == 0)
+        return;
+    // One column at a time, whatever the number of stores asking: the
+    // memory a column's keys take while being made is then needed once.
+    static std::mutex oneAtATime;
+    m_keysUnwanted = std::make_shared<std::atomic<bool>>(false);
+    try {
+        m_keysInMaking = std::async(std::launch::async, [source = textSource(), unwanted = m_keysUnwanted] {
+            const std::lock_guard<std::mutex> lock(oneAtATime);
+            try {
+                return buildTextKeys(source, unwanted.get());
+            } catch (const KeysUnwanted&) {
+                return std::unique_ptr<TTextKeys>();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the keys are made when first asked for.
+    }
+}
+
+void TColumnStore::settle() const
+{
+    if (!m_keysInMaking.valid())
+        return;
+    std::unique_ptr<TTextKeys> keys = m_keysInMaking.get();
+    if (!m_textKeys)
+        m_textKeys = std::move(keys);
 }
 
 // Deals out all keys afresh with full gaps; rows keep their order.
@@ -571,33 +702,42 @@ static void renumber(TTextKeys& k)
     ++k.generation;
 }
 
+// The row's case-folded text at the end of the folded arena.
+void TColumnStore::appendFoldedRow(int row) const
+{
+    TFoldedTexts& f = *m_folded;
+    f.rows[size_t(row)] = {0, 0};
+    if (m_null[row])
+        return;
+    const quint32 offset = quint32(f.arena.size());
+    if (isOdd(row)) {
+        const QByteArray bytes = value(row).toString().toUtf8();
+        appendFolded(f.arena, bytes.constData(), bytes.size());
+    } else {
+        appendFolded(f.arena, m_arena.constData() + m_text[row].first, m_text[row].second);
+    }
+    f.rows[size_t(row)] = {offset, quint32(f.arena.size()) - offset};
+    if (f.arena.size() > qsizetype(offset))
+        f.spans.emplace_back(offset, row);
+}
+
 void TColumnStore::textRowChanged(int row)
 {
+    if (m_folded) {
+        m_folded->garbage += m_folded->rows[size_t(row)].second;
+        appendFoldedRow(row);
+    }
     if (!m_textKeys)
         return;
     TTextKeys& k = *m_textKeys;
-    if (k.hasFolded) {
-        k.foldedGarbage += k.folded[size_t(row)].second;
-        k.folded[size_t(row)] = {0, 0};
-        if (!m_null[row]) {
-            const quint32 offset = quint32(k.foldedArena.size());
-            if (isOdd(row)) {
-                const QByteArray bytes = value(row).toString().toUtf8();
-                appendFolded(k.foldedArena, bytes.constData(), bytes.size());
-            } else {
-                appendFolded(k.foldedArena, m_arena.constData() + m_text[row].first, m_text[row].second);
-            }
-            k.folded[size_t(row)] = {offset, quint32(k.foldedArena.size()) - offset};
-        }
-    }
     if (m_null[row]) {
         k.keys[size_t(row)] = NullKey;
         return;
     }
-    const TTextKeys::Ref ref = rowTextRef(m_text, m_odd, k, row);
-    const QByteArrayView bytes = refText(m_arena, k.side, ref);
+    const TTextKeys::Ref ref = rowTextRef(m_text.data(), m_odd, k, row);
+    const QByteArrayView bytes = refText(m_arena.constData(), k.side, ref);
     const QString text = QString::fromUtf8(bytes.data(), bytes.size());
-    auto [pos, exact] = lowerBound(k, m_arena, text);
+    auto [pos, exact] = lowerBound(k, m_arena.constData(), text);
     if (exact) {
         k.keys[size_t(row)] = k.distinct[pos].key;
         return;
@@ -622,10 +762,21 @@ TColumnStore::TextBound TColumnStore::textBound(const QString& text) const
     if (!usesTextKeys())
         return {std::numeric_limits<qint64>::max(), false};
     const TTextKeys& k = textKeys();
-    const auto [pos, exact] = lowerBound(k, m_arena, text);
+    const auto [pos, exact] = lowerBound(k, m_arena.constData(), text);
     if (pos == k.distinct.size())
         return {std::numeric_limits<qint64>::max(), false};
     return {k.distinct[pos].key, exact};
+}
+
+const TFoldedTexts& TColumnStore::foldedTexts() const
+{
+    if (!m_folded || m_folded->garbage > m_folded->arena.size() / 2 + (1 << 20)) {
+        m_folded = std::make_unique<TFoldedTexts>();
+        m_folded->rows.resize(size_t(size()));
+        for (int r = 0; r < size(); ++r)
+            appendFoldedRow(r);
+    }
+    return *m_folded;
 }
 
 bool TColumnStore::containsFolded(int row, const QByteArray& needle) const
@@ -634,25 +785,45 @@ bool TColumnStore::containsFolded(int row, const QByteArray& needle) const
         return false;
     if (needle.isEmpty())
         return true;
-    TTextKeys& k = textKeys();
-    if (!k.hasFolded || k.foldedGarbage > k.foldedArena.size() / 2 + (1 << 20)) {
-        k.folded.assign(size_t(size()), {0, 0});
-        k.foldedArena.clear();
-        k.foldedGarbage = 0;
-        for (int r = 0; r < size(); ++r) {
-            if (m_null[r])
-                continue;
-            const quint32 offset = quint32(k.foldedArena.size());
-            if (isOdd(r)) {
-                const QByteArray bytes = value(r).toString().toUtf8();
-                appendFolded(k.foldedArena, bytes.constData(), bytes.size());
-            } else {
-                appendFolded(k.foldedArena, m_arena.constData() + m_text[r].first, m_text[r].second);
-            }
-            k.folded[size_t(r)] = {offset, quint32(k.foldedArena.size()) - offset};
-        }
-        k.hasFolded = true;
+    const TFoldedTexts& f = foldedTexts();
+    const auto& [offset, length] = f.rows[size_t(row)];
+    return containsBytes(f.arena.constData() + offset, length, needle.constData(), size_t(needle.size()));
+}
+
+std::vector<char> TColumnStore::RowsContainingFolded(const QByteArray& needle) const
+{
+    std::vector<char> hits(size_t(size()), 0);
+    if (!usesTextKeys())
+        return hits;
+    if (needle.isEmpty()) {
+        for (int r = 0; r < size(); ++r)
+            hits[size_t(r)] = !m_null[r];
+        return hits;
     }
-    const auto& [offset, length] = k.folded[size_t(row)];
-    return memmem(k.foldedArena.constData() + offset, length, needle.constData(), size_t(needle.size())) != nullptr;
+    // One search through the whole arena; a find is matched to the text it
+    // lies in by walking the spans along with it.
+    const TFoldedTexts& f = foldedTexts();
+    const char* arena = f.arena.constData();
+    const size_t end = size_t(f.arena.size()), length = size_t(needle.size());
+    size_t at = 0, span = 0;
+    while (at < end) {
+        const void* found = memmem(arena + at, end - at, needle.constData(), length);
+        if (!found)
+            break;
+        const size_t pos = size_t(static_cast<const char*>(found) - arena);
+        while (span + 1 < f.spans.size() && f.spans[span + 1].first <= pos)
+            ++span;
+        at = pos + 1;
+        if (span >= f.spans.size() || f.spans[span].first > pos)
+            continue;
+        const auto [offset, row] = f.spans[span];
+        if (row < 0 || f.rows[size_t(row)].first != offset || m_null[row])
+            continue; // bytes of a text replaced since
+        const size_t textEnd = size_t(offset) + f.rows[size_t(row)].second;
+        if (pos + length <= textEnd) {
+            hits[size_t(row)] = 1;
+            at = textEnd; // found: the rest of this text need not be searched
+        }
+    }
+    return hits;
 }

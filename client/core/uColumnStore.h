@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QVariant>
 #include <cstdint>
+#include <atomic>
+#include <future>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -18,6 +20,8 @@
 struct sqlite3_stmt;
 
 struct TTextKeys;
+struct TFoldedTexts;
+struct TTextSource;
 
 class TColumnStore {
 public:
@@ -30,7 +34,9 @@ public:
     ColumnKind kind() const { return m_kind; }
     bool lazy() const { return m_lazy; }
     int size() const { return int(m_null.size()); }
-    void reserve(int rows);
+    // Room for rows values, and textBytes bytes of text (Text and Memo).
+    void reserve(int rows, qsizetype textBytes = 0);
+    qsizetype textBytes() const { return m_arena.size(); }
 
     // Appends the value of column i of the statement's current row.
     void appendFrom(sqlite3_stmt* st, int i);
@@ -49,6 +55,12 @@ public:
     // These read what the store holds and never change a value. The keys and
     // folded texts of text columns are made when first asked for and then kept
     // up to date by appendNull, appendFrom, replaceFrom and remove.
+
+    // Text and Memo: starts making the order keys on a thread of their own
+    // when they are missing, so that the first sort or grouping by a large
+    // column finds them made. The store may be read and changed meanwhile:
+    // whatever needs the keys or changes the store waits for them first.
+    void PrepareOrderKeys();
 
     // Order keys: rows compare as their keys compare. Text compares ignoring
     // case, in the collation of the default locale at the time the keys are
@@ -72,6 +84,9 @@ public:
     // which must be case-folded UTF-8 (FoldText). An empty needle is in every
     // text that is not null. Other kinds: false.
     bool containsFolded(int row, const QByteArray& needle) const;
+    // The same for every row at once, one flag per row: far quicker than
+    // asking row by row when most rows are asked.
+    std::vector<char> RowsContainingFolded(const QByteArray& needle) const;
     // The case-folded UTF-8 form of text that containsFolded takes as needle.
     static QByteArray FoldText(const QString& text);
 
@@ -114,8 +129,17 @@ private:
 
     bool usesTextKeys() const;
     TTextKeys& textKeys() const;     // makes the keys when missing
+    TTextSource textSource() const;  // what making the keys reads
+    void settle() const;             // waits for keys being made elsewhere and takes them
     void textRowChanged(int row);    // after a row's value was written
+    const TFoldedTexts& foldedTexts() const; // makes them when missing
+    void appendFoldedRow(int row) const;
     void removeTextKeys(int row);
-    mutable std::unique_ptr<TTextKeys> m_textKeys; // order keys and folded texts of a text column
+    mutable std::unique_ptr<TTextKeys> m_textKeys;  // order keys of a text column
+    mutable std::unique_ptr<TFoldedTexts> m_folded; // case-folded texts of a text column
     quint64 m_keyGenerationBase = 0; // generations of keys dropped by appendStore
+    // Keys being made on another thread (PrepareOrderKeys); it reads the
+    // buffers above, so every change to them and the destructor wait first.
+    mutable std::future<std::unique_ptr<TTextKeys>> m_keysInMaking;
+    std::shared_ptr<std::atomic<bool>> m_keysUnwanted; // set: the keys in making are not needed any more
 };

@@ -306,6 +306,7 @@ private:
     bool startReader(const QString& rest);
     TColumnStore readColumn(int col, const std::vector<qint64>& rowids, const QString& where) const;
     void takeBlock(const std::shared_ptr<TRecordBlock>& block, quint64 generation);
+    void reserveRows(const TRecordBlock& first);
     void readerFinished(const QString& error, quint64 generation);
     void stopReader();
     void storePending();

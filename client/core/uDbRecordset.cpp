@@ -223,6 +223,8 @@ void TDbRecordset::takeBlock(const std::shared_ptr<TRecordBlock>& block, quint64
     const int first = RecordCount();
     const int last = first + int(block->rowids.size()) - 1;
     emit rowsAboutToBeInserted(first, last);
+    if (block->tableRows > 0)
+        reserveRows(*block);
     m_rowids.insert(m_rowids.end(), block->rowids.begin(), block->rowids.end());
     size_t k = 0;
     for (size_t c = 0; c < m_store.size(); ++c) {
@@ -248,6 +250,22 @@ void TDbRecordset::takeBlock(const std::shared_ptr<TRecordBlock>& block, quint64
     }
 }
 
+// Room for the whole table at once, read by the first block: growing a
+// million rows block by block would leave the arrays up to twice their size
+// and copy them over and over.
+void TDbRecordset::reserveRows(const TRecordBlock& first)
+{
+    const qint64 rows = std::min<qint64>(first.tableRows + first.tableRows / 64, std::numeric_limits<int>::max() / 2);
+    const double scale = double(rows) / double(first.rowids.size());
+    m_rowids.reserve(size_t(rows));
+    size_t k = 0;
+    for (size_t c = 0; c < m_store.size(); ++c)
+        if (m_inReader[c]) {
+            const TColumnStore& sample = first.stores[k++];
+            m_store[c].reserve(int(rows), qsizetype(double(sample.textBytes()) * scale));
+        }
+}
+
 void TDbRecordset::readerFinished(const QString& error, quint64 generation)
 {
     if (generation != m_generation || !m_loading)
@@ -255,6 +273,11 @@ void TDbRecordset::readerFinished(const QString& error, quint64 generation)
     m_loading = false;
     m_loadError = error;
     m_reader.reset();
+    // A large collection's first sort or grouping by a shown text column
+    // then finds its keys made while the user looked at the grid.
+    for (size_t c = 0; c < m_store.size(); ++c)
+        if (m_loaded[c])
+            m_store[c].PrepareOrderKeys();
     emit loadingFinished();
 }
 

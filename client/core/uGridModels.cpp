@@ -1,6 +1,7 @@
 #include "uGridModels.h"
 
 #include "uRecordModel.h"
+#include "uRowOrder.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -553,9 +554,7 @@ void TGridSortFilter::sortAll()
         return;
     }
     // The keys copied into arrays once, turned so that every key sorts
-    // ascending (~k reverses the order of integers, null then last), and the
-    // first two kept beside the row: most comparisons end there without
-    // reaching into other arrays.
+    // ascending (~k reverses the order of integers, null then last).
     const int K = m_keys.size();
     std::vector<std::vector<qint64>> keys(static_cast<size_t>(K));
     for (int k = 0; k < K; ++k) {
@@ -576,30 +575,7 @@ void TGridSortFilter::sortAll()
             for (qint64& key : out)
                 key = ~key;
     }
-    struct Entry {
-        qint64 first;
-        qint64 second;
-        int row;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(n));
-    for (int r = 0; r < n; ++r)
-        if (r != m_pinned)
-            entries.push_back({keys[0][size_t(r)], K > 1 ? keys[1][size_t(r)] : 0, r});
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        if (a.second != b.second)
-            return a.second < b.second;
-        for (int k = 2; k < K; ++k) {
-            const qint64 ka = keys[size_t(k)][size_t(a.row)], kb = keys[size_t(k)][size_t(b.row)];
-            if (ka != kb)
-                return ka < kb;
-        }
-        return a.row < b.row;
-    });
-    for (const Entry& e : entries)
-        m_order.push_back(e.row);
+    m_order = OrderRowsByKeys(keys, n, m_pinned);
 }
 
 // --- filter ---
@@ -614,17 +590,19 @@ bool TGridSortFilter::Filtering() const
     return false;
 }
 
-void TGridSortFilter::prepareChecks() const
+void TGridSortFilter::prepareChecks(bool allRows) const
 {
     m_checks.clear();
     m_checkFast = fast();
     for (auto it = m_criteria.cbegin(); it != m_criteria.cend(); ++it) {
-        Check check{it.key(), it.value(), m_checkFast ? m_records->Store(it.key()) : nullptr, {0, false}, false};
+        Check check{it.key(), it.value(), m_checkFast ? m_records->Store(it.key()) : nullptr, {0, false}, false, {}};
         const TGridCriterion& c = check.criterion;
         if (check.store && isTextKind(c.kind) && c.op >= TGridCriterion::Equal && c.op <= TGridCriterion::GreaterEqual) {
             check.bound = check.store->textBound(c.operand);
             check.hasBound = true;
         }
+        if (allRows && check.store && isTextKind(c.kind) && c.op == TGridCriterion::Contains)
+            check.hits = check.store->RowsContainingFolded(c.folded);
         m_checks.push_back(check);
     }
 }
@@ -675,6 +653,8 @@ bool TGridSortFilter::meets(int row, const Check& check) const
     if (c.op == TGridCriterion::Contains) {
         if (isNull)
             return false;
+        if (!check.hits.empty() && !odd)
+            return check.hits[size_t(row)] != 0;
         if (store && !odd && isTextKind(c.kind))
             return store->containsFolded(row, c.folded);
         if (store && !odd && c.kind == ColumnKind::Integer) {
@@ -730,7 +710,7 @@ void TGridSortFilter::applyFilter()
     if (!Filtering()) {
         m_rows = m_order;
     } else {
-        prepareChecks();
+        prepareChecks(true);
         m_rows.reserve(m_order.size());
         for (int r : m_order)
             if (accepts(r))

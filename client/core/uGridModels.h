@@ -172,10 +172,12 @@ private:
         const TColumnStore* store;
         TColumnStore::TextBound bound;
         bool hasBound;
+        std::vector<char> hits; // Contains on a text store, for a pass over all rows: per source row
     };
     bool accepts(int sourceRow) const; // by the checks prepared last
     bool meets(int sourceRow, const Check& check) const;
-    void prepareChecks() const;
+    // allRows: for a pass over every row, what can be is found for all rows at once.
+    void prepareChecks(bool allRows = false) const;
     bool containsShown(int sourceRow, int column, const QByteArray& needle) const;
     QVariant sourceValue(int sourceRow, int column) const;
     void rebuildKeys();

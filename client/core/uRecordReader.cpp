@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,16 @@ void TRecordReader::run()
     m_finished(error);
 }
 
+// The table's rows, quickly counted (-1 when SQLite cannot say).
+qint64 TRecordReader::countRows(sqlite3* db) const
+{
+    const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdentifier(m_table)).toUtf8();
+    Statement count;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &count.st, nullptr) != SQLITE_OK || sqlite3_step(count.st) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(count.st, 0);
+}
+
 QString TRecordReader::readAll()
 {
     Connection conn;
@@ -71,6 +82,7 @@ QString TRecordReader::readAll()
         return message(conn.db);
     qint64 after = std::numeric_limits<qint64>::min();
     int blockRows = FirstBlockRows;
+    qint64 tableRows = countRows(conn.db);
     while (!m_stop) {
         auto block = std::make_shared<TRecordBlock>();
         for (const TRecordReaderColumn& c : m_columns) {
@@ -78,6 +90,7 @@ QString TRecordReader::readAll()
             block->stores.back().reserve(blockRows);
         }
         block->rowids.reserve(size_t(blockRows));
+        block->tableRows = std::exchange(tableRows, -1);
         sqlite3_bind_int64(st.st, 1, after);
         sqlite3_bind_int(st.st, 2, blockRows);
         int rc;

@@ -23,7 +23,10 @@
 #include <thread>
 #include <vector>
 
+struct sqlite3;
+
 struct TRecordBlock {
+    qint64 tableRows = -1; // first block: the table's row count when the reading began, for reserving room
     std::vector<qint64> rowids;
     std::vector<TColumnStore> stores; // in the order of the reader's columns
 };
@@ -58,6 +61,7 @@ public:
 private:
     void run();
     QString readAll();
+    qint64 countRows(sqlite3* db) const;
 
     QString m_file;
     QString m_table;

@@ -1,0 +1,99 @@
+// Ordering rows by keys: the radix order against a plain stable sort of the
+// same keys, for the kinds of key columns the grid hands over.
+#include "uColumnStore.h"
+#include "uRowOrder.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+
+using Keys = std::vector<std::vector<qint64>>;
+Q_DECLARE_METATYPE(Keys)
+
+namespace {
+
+std::vector<int> plainOrder(const Keys& keys, int rows, int skip)
+{
+    std::vector<int> order;
+    for (int r = 0; r < rows; ++r)
+        if (r != skip)
+            order.push_back(r);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (const auto& level : keys)
+            if (level[size_t(a)] != level[size_t(b)])
+                return level[size_t(a)] < level[size_t(b)];
+        return false;
+    });
+    return order;
+}
+
+// Values drawn from pick(random), with a share of empty and odd ones.
+template <typename Pick>
+std::vector<qint64> column(int rows, unsigned seed, int emptyPercent, Pick pick)
+{
+    std::mt19937_64 random(seed);
+    std::vector<qint64> keys(static_cast<size_t>(rows));
+    for (qint64& key : keys) {
+        const int dice = int(random() % 100);
+        key = dice < emptyPercent ? TColumnStore::NullKey : dice == 99 && emptyPercent ? TColumnStore::OddKey : pick(random);
+    }
+    return keys;
+}
+
+std::vector<qint64> reversed(std::vector<qint64> keys)
+{
+    for (qint64& key : keys)
+        key = ~key;
+    return keys;
+}
+
+} // namespace
+
+class TestRowOrder : public QObject {
+    Q_OBJECT
+private slots:
+    void ordersAsAStableSortDoes_data();
+    void ordersAsAStableSortDoes();
+};
+
+void TestRowOrder::ordersAsAStableSortDoes_data()
+{
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<int>("skip");
+    const int n = 5000;
+    auto years = [](std::mt19937_64& r) { return qint64(1920 + r() % 100); };
+    // Text keys: ranks spread by wide gaps, some between them after inserts.
+    auto texts = [](std::mt19937_64& r) { return qint64(1 + r() % 3000) * (qint64(1) << 24) + qint64(r() % 3); };
+    auto anything = [](std::mt19937_64& r) { return qint64(r()); };
+    auto negative = [](std::mt19937_64& r) { return -qint64(r() % 1000000); };
+    QTest::newRow("no keys") << Keys{} << -1;
+    QTest::newRow("one row") << Keys{{42}} << -1;
+    QTest::newRow("all equal") << Keys{std::vector<qint64>(size_t(n), 7)} << -1;
+    QTest::newRow("years") << Keys{column(n, 1, 0, years)} << -1;
+    QTest::newRow("years with empty values") << Keys{column(n, 2, 10, years)} << -1;
+    QTest::newRow("years descending, empty last") << Keys{reversed(column(n, 3, 10, years))} << -1;
+    QTest::newRow("texts") << Keys{column(n, 4, 5, texts)} << 17;
+    QTest::newRow("full 64-bit range") << Keys{column(n, 5, 5, anything)} << -1;
+    QTest::newRow("negative numbers descending") << Keys{reversed(column(n, 6, 5, negative))} << 0;
+    QTest::newRow("only empty and odd") << Keys{column(n, 7, 98, years)} << -1;
+    QTest::newRow("group, then sort, then month")
+        << Keys{column(n, 8, 5, [](std::mt19937_64& r) { return qint64(r() % 4); }), reversed(column(n, 9, 5, years)),
+                column(n, 10, 0, texts)}
+        << n - 1;
+    QTest::newRow("extreme values")
+        << Keys{{std::numeric_limits<qint64>::max(), TColumnStore::NullKey, std::numeric_limits<qint64>::max() - 5,
+                 TColumnStore::NullKey + 2, 0, ~TColumnStore::OddKey, TColumnStore::OddKey, -1}}
+        << -1;
+}
+
+void TestRowOrder::ordersAsAStableSortDoes()
+{
+    QFETCH(Keys, keys);
+    QFETCH(int, skip);
+    const int rows = keys.empty() ? 10 : int(keys[0].size());
+    QCOMPARE(OrderRowsByKeys(keys, rows, skip), plainOrder(keys, rows, skip));
+}
+
+QTEST_GUILESS_MAIN(TestRowOrder)
+#include "tst_uRowOrder.moc"
