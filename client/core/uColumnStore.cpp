@@ -1,6 +1,7 @@
 #include "uColumnStore.h"
 
 #include "uDbEngine.h"
+#include "uTextKeys.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -75,63 +76,6 @@ QVariant intVariant(qint64 v) { return v >= INT_MIN && v <= INT_MAX ? QVariant(i
 
 } // namespace
 
-// Order keys and folded texts of a text column (see TColumnStore::orderKey).
-//
-// Every distinct text (ignoring case) has a key; the keys ascend in collation
-// order with gaps between them, so that a new text usually gets a key between
-// its neighbours without touching any other row. When a gap is used up, all
-// keys are dealt out afresh (generation counts these renumberings). A distinct
-// entry names its text by offset into the store's arena, which only grows, or
-// into side for values held in another form. Entries no row uses any more
-// stay: they still order correctly and cost little.
-struct TTextKeys {
-    static constexpr qint64 Gap = qint64(1) << 24;
-
-    struct Ref {
-        quint32 offset = 0;
-        quint32 length = 0;
-        bool side = false;
-    };
-    struct Distinct {
-        qint64 key;
-        Ref text;
-    };
-
-    QCollator collator;
-    std::vector<qint64> keys;       // per row
-    std::vector<Distinct> distinct; // ascending keys, collation order
-    QByteArray side;                // texts of rows held in another form
-    quint64 generation = 0;
-
-    TTextKeys()
-    {
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-    }
-};
-
-// Case-folded texts of a text column for containsFolded, made on first use.
-// A replaced row gets new bytes at the end; the old ones stay until the next
-// rebuild.
-struct TFoldedTexts {
-    std::vector<std::pair<quint32, quint32>> rows; // per row: offset and length in arena
-    QByteArray arena;
-    qint64 garbage = 0;
-    // The texts in the arena as they follow each other: offset and row, for
-    // every text written, ascending by offset. A row replaced or removed
-    // since leaves an entry that its rows entry no longer matches.
-    std::vector<std::pair<quint32, int>> spans;
-};
-
-// What making the keys reads of a store: its buffers as they stand, which no
-// one changes while the keys are being made (see TColumnStore::settle).
-struct TTextSource {
-    int rows;
-    const char* null;
-    const std::pair<quint32, quint32>* text;
-    const char* arena;
-    QHash<int, QVariant> odd; // a copy: the store's own may be changed meanwhile
-};
-
 TColumnStore::TColumnStore(ColumnKind kind, bool lazy) : m_kind(kind), m_lazy(lazy) {}
 
 TColumnStore::~TColumnStore()
@@ -184,7 +128,7 @@ void TColumnStore::appendNull()
     if (m_textKeys)
         m_textKeys->keys.push_back(NullKey);
     if (m_folded)
-        m_folded->rows.push_back({0, 0});
+        m_folded->AppendEmpty();
 }
 
 void TColumnStore::appendStore(TColumnStore&& other)
@@ -340,14 +284,8 @@ void TColumnStore::removeTextKeys(int row)
 {
     if (m_textKeys)
         m_textKeys->keys.erase(m_textKeys->keys.begin() + row);
-    if (!m_folded)
-        return;
-    m_folded->rows.erase(m_folded->rows.begin() + row);
-    for (auto& span : m_folded->spans)
-        if (span.second == row)
-            span.second = -1;
-        else if (span.second > row)
-            --span.second;
+    if (m_folded)
+        m_folded->Remove(row);
 }
 
 QVariant TColumnStore::value(int row) const
@@ -401,47 +339,6 @@ qint64 doubleKey(double d)
 // Keeps genuine values clear of the keys reserved for null and odd values.
 qint64 valueKey(qint64 v) { return std::max(v, TColumnStore::OddKey + 1); }
 
-bool isAscii(const char* s, qsizetype n)
-{
-    for (qsizetype k = 0; k < n; ++k)
-        if (static_cast<unsigned char>(s[k]) >= 0x80)
-            return false;
-    return true;
-}
-
-// Whether needle occurs in the text: for the short texts of a column row
-// after row, a scan for the first byte beats memmem, whose setup costs more
-// than the search.
-bool containsBytes(const char* text, size_t length, const char* needle, size_t needleLength)
-{
-    if (needleLength > length)
-        return false;
-    const char* last = text + (length - needleLength);
-    for (const char* p = text; p <= last; ++p) {
-        p = static_cast<const char*>(std::memchr(p, needle[0], size_t(last - p) + 1));
-        if (!p)
-            return false;
-        if (std::memcmp(p + 1, needle + 1, needleLength - 1) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Case-folds UTF-8 text; ASCII, by far the most common, without decoding.
-void appendFolded(QByteArray& out, const char* s, qsizetype n)
-{
-    if (isAscii(s, n)) {
-        const qsizetype start = out.size();
-        out.append(s, n);
-        char* d = out.data() + start;
-        for (qsizetype k = 0; k < n; ++k)
-            if (d[k] >= 'A' && d[k] <= 'Z')
-                d[k] = char(d[k] + ('a' - 'A'));
-        return;
-    }
-    out.append(QString::fromUtf8(s, n).toCaseFolded().toUtf8());
-}
-
 } // namespace
 
 bool TColumnStore::usesTextKeys() const { return !m_lazy && usesText(m_kind); }
@@ -473,7 +370,7 @@ QByteArray TColumnStore::FoldText(const QString& text)
 {
     QByteArray out;
     const QByteArray utf8 = text.toUtf8();
-    appendFolded(out, utf8.constData(), utf8.size());
+    AppendFolded(out, utf8.constData(), utf8.size());
     return out;
 }
 
@@ -524,133 +421,13 @@ quint64 TColumnStore::keyGeneration() const
     return m_keyGenerationBase + (m_textKeys ? m_textKeys->generation : 0);
 }
 
-// --- Text keys ---
-
-namespace {
-
-QByteArrayView refText(const char* arena, const QByteArray& side, const TTextKeys::Ref& ref)
-{
-    return QByteArrayView((ref.side ? side.constData() : arena) + ref.offset, ref.length);
-}
-
-// Position of the first distinct entry not before text, and whether it equals text.
-std::pair<size_t, bool> lowerBound(const TTextKeys& k, const char* arena, const QString& text)
-{
-    size_t lo = 0, hi = k.distinct.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        const QByteArrayView other = refText(arena, k.side, k.distinct[mid].text);
-        const int c = k.collator.compare(text, QString::fromUtf8(other.data(), other.size()));
-        if (c == 0)
-            return {mid, true};
-        if (c > 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return {lo, false};
-}
-
-// The row's text as the keys see it: where it lies, copying a value held in
-// another form into side.
-TTextKeys::Ref rowTextRef(const std::pair<quint32, quint32>* text, const QHash<int, QVariant>& odd, TTextKeys& k, int row)
-{
-    const auto it = odd.constFind(row);
-    if (it == odd.cend())
-        return {text[row].first, text[row].second, false};
-    const QByteArray bytes = it.value().toString().toUtf8();
-    TTextKeys::Ref ref{quint32(k.side.size()), quint32(bytes.size()), true};
-    k.side.append(bytes);
-    return ref;
-}
-
-// Thrown out of making keys that are no longer wanted.
-struct KeysUnwanted {};
-
-// The keys of every row of a text column. It touches nothing but source and
-// what it makes, so it may run on any thread. unwanted (may be null) is
-// looked at now and then: once set, the work stops with KeysUnwanted.
-std::unique_ptr<TTextKeys> buildTextKeys(const TTextSource& source, const std::atomic<bool>* unwanted = nullptr)
-{
-    quint32 steps = 0;
-    auto step = [&] {
-        if (unwanted && (++steps & 0xffff) == 0 && unwanted->load(std::memory_order_relaxed))
-            throw KeysUnwanted();
-    };
-    auto k = std::make_unique<TTextKeys>();
-    const int n = source.rows;
-    k->keys.assign(size_t(n), TColumnStore::NullKey);
-
-    // Equal byte strings share one sort key; only distinct ones go to the collator.
-    std::vector<TTextKeys::Ref> unique;
-    std::vector<int> uniqueOf(size_t(n), -1);
-    {
-        QHash<QByteArrayView, int> seen;
-        for (int row = 0; row < n; ++row) {
-            step();
-            if (source.null[row])
-                continue;
-            const TTextKeys::Ref ref = rowTextRef(source.text, source.odd, *k, row);
-            // Values held in another form (rare) live in side, which moves
-            // as it grows: they are not looked up, each gets an entry of its
-            // own, and equal sort keys still share one key below.
-            const QByteArrayView bytes = refText(source.arena, k->side, ref);
-            const auto found = ref.side ? seen.cend() : seen.constFind(bytes);
-            if (found != seen.cend()) {
-                uniqueOf[size_t(row)] = found.value();
-                continue;
-            }
-            const int u = int(unique.size());
-            if (!ref.side)
-                seen.insert(bytes, u);
-            unique.push_back(ref);
-            uniqueOf[size_t(row)] = u;
-        }
-    }
-
-    // The C locale's sort key is the text itself, case and all, while its
-    // compare ignores case: the keys are made of the folded text there, so
-    // that equal texts ignoring case share a key and a text inserted later
-    // (placed by compare) lands where a fresh sort would put it.
-    const bool plain = k->collator.locale().language() == QLocale::C;
-    std::vector<QCollatorSortKey> sortKeys;
-    sortKeys.reserve(unique.size());
-    for (const TTextKeys::Ref& ref : unique) {
-        step();
-        const QByteArrayView bytes = refText(source.arena, k->side, ref);
-        const QString text = QString::fromUtf8(bytes.data(), bytes.size());
-        sortKeys.push_back(k->collator.sortKey(plain ? text.toCaseFolded() : text));
-    }
-    std::vector<int> order(unique.size());
-    for (size_t u = 0; u < order.size(); ++u)
-        order[u] = int(u);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        step();
-        return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0;
-    });
-
-    std::vector<qint64> keyOfUnique(unique.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        const int u = order[i];
-        if (i == 0 || sortKeys[size_t(order[i - 1])].compare(sortKeys[size_t(u)]) != 0)
-            k->distinct.push_back({qint64(k->distinct.size() + 1) * TTextKeys::Gap, unique[size_t(u)]});
-        keyOfUnique[size_t(u)] = k->distinct.back().key;
-    }
-    for (int row = 0; row < n; ++row)
-        if (uniqueOf[size_t(row)] >= 0)
-            k->keys[size_t(row)] = keyOfUnique[size_t(uniqueOf[size_t(row)])];
-    return k;
-}
-
-} // namespace
-
 TTextSource TColumnStore::textSource() const { return {size(), m_null.data(), m_text.data(), m_arena.constData(), m_odd}; }
 
 TTextKeys& TColumnStore::textKeys() const
 {
     settle();
     if (!m_textKeys)
-        m_textKeys = buildTextKeys(textSource());
+        m_textKeys = TTextKeys::Build(textSource());
     return *m_textKeys;
 }
 
@@ -666,8 +443,8 @@ void TColumnStore::PrepareOrderKeys()
         m_keysInMaking = std::async(std::launch::async, [source = textSource(), unwanted = m_keysUnwanted] {
             const std::lock_guard<std::mutex> lock(oneAtATime);
             try {
-                return buildTextKeys(source, unwanted.get());
-            } catch (const KeysUnwanted&) {
+                return TTextKeys::Build(source, unwanted.get());
+            } catch (const TTextKeys::Unwanted&) {
                 return std::unique_ptr<TTextKeys>();
             }
         });
@@ -685,76 +462,12 @@ void TColumnStore::settle() const
         m_textKeys = std::move(keys);
 }
 
-// Deals out all keys afresh with full gaps; rows keep their order.
-static void renumber(TTextKeys& k)
-{
-    std::vector<qint64> old(k.distinct.size());
-    for (size_t i = 0; i < k.distinct.size(); ++i) {
-        old[i] = k.distinct[i].key;
-        k.distinct[i].key = qint64(i + 1) * TTextKeys::Gap;
-    }
-    for (qint64& key : k.keys) {
-        if (key == TColumnStore::NullKey)
-            continue;
-        const size_t i = size_t(std::lower_bound(old.begin(), old.end(), key) - old.begin());
-        key = k.distinct[i].key;
-    }
-    ++k.generation;
-}
-
-// The row's case-folded text at the end of the folded arena.
-void TColumnStore::appendFoldedRow(int row) const
-{
-    TFoldedTexts& f = *m_folded;
-    f.rows[size_t(row)] = {0, 0};
-    if (m_null[row])
-        return;
-    const quint32 offset = quint32(f.arena.size());
-    if (isOdd(row)) {
-        const QByteArray bytes = value(row).toString().toUtf8();
-        appendFolded(f.arena, bytes.constData(), bytes.size());
-    } else {
-        appendFolded(f.arena, m_arena.constData() + m_text[row].first, m_text[row].second);
-    }
-    f.rows[size_t(row)] = {offset, quint32(f.arena.size()) - offset};
-    if (f.arena.size() > qsizetype(offset))
-        f.spans.emplace_back(offset, row);
-}
-
 void TColumnStore::textRowChanged(int row)
 {
-    if (m_folded) {
-        m_folded->garbage += m_folded->rows[size_t(row)].second;
-        appendFoldedRow(row);
-    }
-    if (!m_textKeys)
-        return;
-    TTextKeys& k = *m_textKeys;
-    if (m_null[row]) {
-        k.keys[size_t(row)] = NullKey;
-        return;
-    }
-    const TTextKeys::Ref ref = rowTextRef(m_text.data(), m_odd, k, row);
-    const QByteArrayView bytes = refText(m_arena.constData(), k.side, ref);
-    const QString text = QString::fromUtf8(bytes.data(), bytes.size());
-    auto [pos, exact] = lowerBound(k, m_arena.constData(), text);
-    if (exact) {
-        k.keys[size_t(row)] = k.distinct[pos].key;
-        return;
-    }
-    auto gapAt = [&k](size_t p) {
-        const qint64 below = p > 0 ? k.distinct[p - 1].key : 0;
-        const qint64 above = p < k.distinct.size() ? k.distinct[p].key : below + 2 * TTextKeys::Gap;
-        return std::make_pair(below, above);
-    };
-    auto [below, above] = gapAt(pos);
-    if (above - below < 2) {
-        renumber(k);
-        std::tie(below, above) = gapAt(pos);
-    }
-    const qint64 key = pos == k.distinct.size() ? below + TTextKeys::Gap : below + (above - below) / 2;
-    k.distinct.insert(k.distinct.begin() + qsizetype(pos), {key, ref});
-    k.keys[size_t(row)] = key;
+    if (m_folded)
+        m_folded->Write(row, textSource());
+    if (m_textKeys)
+        m_textKeys->Place(row, textSource());
 }
 
 TColumnStore::TextBound TColumnStore::textBound(const QString& text) const
@@ -762,7 +475,7 @@ TColumnStore::TextBound TColumnStore::textBound(const QString& text) const
     if (!usesTextKeys())
         return {std::numeric_limits<qint64>::max(), false};
     const TTextKeys& k = textKeys();
-    const auto [pos, exact] = lowerBound(k, m_arena.constData(), text);
+    const auto [pos, exact] = k.LowerBound(m_arena.constData(), text);
     if (pos == k.distinct.size())
         return {std::numeric_limits<qint64>::max(), false};
     return {k.distinct[pos].key, exact};
@@ -770,12 +483,8 @@ TColumnStore::TextBound TColumnStore::textBound(const QString& text) const
 
 const TFoldedTexts& TColumnStore::foldedTexts() const
 {
-    if (!m_folded || m_folded->garbage > m_folded->arena.size() / 2 + (1 << 20)) {
-        m_folded = std::make_unique<TFoldedTexts>();
-        m_folded->rows.resize(size_t(size()));
-        for (int r = 0; r < size(); ++r)
-            appendFoldedRow(r);
-    }
+    if (!m_folded || m_folded->Wasteful())
+        m_folded = TFoldedTexts::Build(textSource());
     return *m_folded;
 }
 
@@ -783,47 +492,18 @@ bool TColumnStore::containsFolded(int row, const QByteArray& needle) const
 {
     if (!usesTextKeys() || m_null[row])
         return false;
-    if (needle.isEmpty())
-        return true;
-    const TFoldedTexts& f = foldedTexts();
-    const auto& [offset, length] = f.rows[size_t(row)];
-    return containsBytes(f.arena.constData() + offset, length, needle.constData(), size_t(needle.size()));
+    return needle.isEmpty() || foldedTexts().Contains(row, needle);
 }
 
 std::vector<char> TColumnStore::RowsContainingFolded(const QByteArray& needle) const
 {
-    std::vector<char> hits(size_t(size()), 0);
     if (!usesTextKeys())
-        return hits;
+        return std::vector<char>(size_t(size()), 0);
     if (needle.isEmpty()) {
+        std::vector<char> hits(static_cast<size_t>(size()));
         for (int r = 0; r < size(); ++r)
             hits[size_t(r)] = !m_null[r];
         return hits;
     }
-    // One search through the whole arena; a find is matched to the text it
-    // lies in by walking the spans along with it.
-    const TFoldedTexts& f = foldedTexts();
-    const char* arena = f.arena.constData();
-    const size_t end = size_t(f.arena.size()), length = size_t(needle.size());
-    size_t at = 0, span = 0;
-    while (at < end) {
-        const void* found = memmem(arena + at, end - at, needle.constData(), length);
-        if (!found)
-            break;
-        const size_t pos = size_t(static_cast<const char*>(found) - arena);
-        while (span + 1 < f.spans.size() && f.spans[span + 1].first <= pos)
-            ++span;
-        at = pos + 1;
-        if (span >= f.spans.size() || f.spans[span].first > pos)
-            continue;
-        const auto [offset, row] = f.spans[span];
-        if (row < 0 || f.rows[size_t(row)].first != offset || m_null[row])
-            continue; // bytes of a text replaced since
-        const size_t textEnd = size_t(offset) + f.rows[size_t(row)].second;
-        if (pos + length <= textEnd) {
-            hits[size_t(row)] = 1;
-            at = textEnd; // found: the rest of this text need not be searched
-        }
-    }
-    return hits;
+    return foldedTexts().RowsContaining(needle, m_null.data());
 }

@@ -133,7 +133,6 @@ private:
     void settle() const;             // waits for keys being made elsewhere and takes them
     void textRowChanged(int row);    // after a row's value was written
     const TFoldedTexts& foldedTexts() const; // makes them when missing
-    void appendFoldedRow(int row) const;
     void removeTextKeys(int row);
     mutable std::unique_ptr<TTextKeys> m_textKeys;  // order keys of a text column
     mutable std::unique_ptr<TFoldedTexts> m_folded; // case-folded texts of a text column

@@ -1,0 +1,288 @@
+#include "uTextKeys.h"
+
+#include "uColumnStore.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QByteArrayView refText(const char* arena, const QByteArray& side, const TTextKeys::Ref& ref)
+{
+    return QByteArrayView((ref.side ? side.constData() : arena) + ref.offset, ref.length);
+}
+
+// The row's text as the keys see it: where it lies, copying a value held in
+// another form into side.
+TTextKeys::Ref rowTextRef(const TTextSource& source, QByteArray& side, int row)
+{
+    const auto it = source.odd.constFind(row);
+    if (it == source.odd.cend())
+        return {source.text[row].first, source.text[row].second, false};
+    const QByteArray bytes = it.value().toString().toUtf8();
+    TTextKeys::Ref ref{quint32(side.size()), quint32(bytes.size()), true};
+    side.append(bytes);
+    return ref;
+}
+
+bool isAscii(const char* s, qsizetype n)
+{
+    for (qsizetype k = 0; k < n; ++k)
+        if (static_cast<unsigned char>(s[k]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether needle occurs in the text: for the short texts of a column row
+// after row, a scan for the first byte beats memmem, whose setup costs more
+// than the search.
+bool containsBytes(const char* text, size_t length, const char* needle, size_t needleLength)
+{
+    if (needleLength > length)
+        return false;
+    const char* last = text + (length - needleLength);
+    for (const char* p = text; p <= last; ++p) {
+        p = static_cast<const char*>(std::memchr(p, needle[0], size_t(last - p) + 1));
+        if (!p)
+            return false;
+        if (std::memcmp(p + 1, needle + 1, needleLength - 1) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Case-folds UTF-8 text; ASCII, by far the most common, without decoding.
+void AppendFolded(QByteArray& out, const char* s, qsizetype n)
+{
+    if (isAscii(s, n)) {
+        const qsizetype start = out.size();
+        out.append(s, n);
+        char* d = out.data() + start;
+        for (qsizetype k = 0; k < n; ++k)
+            if (d[k] >= 'A' && d[k] <= 'Z')
+                d[k] = char(d[k] + ('a' - 'A'));
+        return;
+    }
+    out.append(QString::fromUtf8(s, n).toCaseFolded().toUtf8());
+}
+
+// --- TTextKeys ---------------------------------------------------------------
+
+TTextKeys::TTextKeys() { collator.setCaseSensitivity(Qt::CaseInsensitive); }
+
+std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std::atomic<bool>* unwanted)
+{
+    quint32 steps = 0;
+    auto step = [&] {
+        if (unwanted && (++steps & 0xffff) == 0 && unwanted->load(std::memory_order_relaxed))
+            throw Unwanted();
+    };
+    auto k = std::make_unique<TTextKeys>();
+    const int n = source.rows;
+    k->keys.assign(size_t(n), TColumnStore::NullKey);
+
+    // Equal byte strings share one sort key; only distinct ones go to the collator.
+    std::vector<Ref> unique;
+    std::vector<int> uniqueOf(size_t(n), -1);
+    {
+        QHash<QByteArrayView, int> seen;
+        for (int row = 0; row < n; ++row) {
+            step();
+            if (source.null[row])
+                continue;
+            const Ref ref = rowTextRef(source, k->side, row);
+            // Values held in another form (rare) live in side, which moves
+            // as it grows: they are not looked up, each gets an entry of its
+            // own, and equal sort keys still share one key below.
+            const QByteArrayView bytes = refText(source.arena, k->side, ref);
+            const auto found = ref.side ? seen.cend() : seen.constFind(bytes);
+            if (found != seen.cend()) {
+                uniqueOf[size_t(row)] = found.value();
+                continue;
+            }
+            const int u = int(unique.size());
+            if (!ref.side)
+                seen.insert(bytes, u);
+            unique.push_back(ref);
+            uniqueOf[size_t(row)] = u;
+        }
+    }
+
+    // The C locale's sort key is the text itself, case and all, while its
+    // compare ignores case: the keys are made of the folded text there, so
+    // that equal texts ignoring case share a key and a text placed later
+    // (by compare) lands where a fresh sort would put it.
+    const bool plain = k->collator.locale().language() == QLocale::C;
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(unique.size());
+    for (const Ref& ref : unique) {
+        step();
+        const QByteArrayView bytes = refText(source.arena, k->side, ref);
+        const QString text = QString::fromUtf8(bytes.data(), bytes.size());
+        sortKeys.push_back(k->collator.sortKey(plain ? text.toCaseFolded() : text));
+    }
+    std::vector<int> order(unique.size());
+    for (size_t u = 0; u < order.size(); ++u)
+        order[u] = int(u);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        step();
+        return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0;
+    });
+
+    std::vector<qint64> keyOfUnique(unique.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int u = order[i];
+        if (i == 0 || sortKeys[size_t(order[i - 1])].compare(sortKeys[size_t(u)]) != 0)
+            k->distinct.push_back({qint64(k->distinct.size() + 1) * Gap, unique[size_t(u)]});
+        keyOfUnique[size_t(u)] = k->distinct.back().key;
+    }
+    for (int row = 0; row < n; ++row)
+        if (uniqueOf[size_t(row)] >= 0)
+            k->keys[size_t(row)] = keyOfUnique[size_t(uniqueOf[size_t(row)])];
+    return k;
+}
+
+std::pair<size_t, bool> TTextKeys::LowerBound(const char* arena, const QString& text) const
+{
+    size_t lo = 0, hi = distinct.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        const QByteArrayView other = refText(arena, side, distinct[mid].text);
+        const int c = collator.compare(text, QString::fromUtf8(other.data(), other.size()));
+        if (c == 0)
+            return {mid, true};
+        if (c > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return {lo, false};
+}
+
+// Deals out all keys afresh with full gaps; rows keep their order.
+void TTextKeys::renumber()
+{
+    std::vector<qint64> old(distinct.size());
+    for (size_t i = 0; i < distinct.size(); ++i) {
+        old[i] = distinct[i].key;
+        distinct[i].key = qint64(i + 1) * Gap;
+    }
+    for (qint64& key : keys) {
+        if (key == TColumnStore::NullKey)
+            continue;
+        const size_t i = size_t(std::lower_bound(old.begin(), old.end(), key) - old.begin());
+        key = distinct[i].key;
+    }
+    ++generation;
+}
+
+void TTextKeys::Place(int row, const TTextSource& source)
+{
+    if (source.null[row]) {
+        keys[size_t(row)] = TColumnStore::NullKey;
+        return;
+    }
+    const Ref ref = rowTextRef(source, side, row);
+    const QByteArrayView bytes = refText(source.arena, side, ref);
+    const QString text = QString::fromUtf8(bytes.data(), bytes.size());
+    auto [pos, exact] = LowerBound(source.arena, text);
+    if (exact) {
+        keys[size_t(row)] = distinct[pos].key;
+        return;
+    }
+    auto gapAt = [this](size_t p) {
+        const qint64 below = p > 0 ? distinct[p - 1].key : 0;
+        const qint64 above = p < distinct.size() ? distinct[p].key : below + 2 * Gap;
+        return std::make_pair(below, above);
+    };
+    auto [below, above] = gapAt(pos);
+    if (above - below < 2) {
+        renumber();
+        std::tie(below, above) = gapAt(pos);
+    }
+    const qint64 key = pos == distinct.size() ? below + Gap : below + (above - below) / 2;
+    distinct.insert(distinct.begin() + qsizetype(pos), {key, ref});
+    keys[size_t(row)] = key;
+}
+
+// --- TFoldedTexts ------------------------------------------------------------
+
+std::unique_ptr<TFoldedTexts> TFoldedTexts::Build(const TTextSource& source)
+{
+    auto f = std::make_unique<TFoldedTexts>();
+    f->rows.resize(size_t(source.rows));
+    for (int r = 0; r < source.rows; ++r)
+        f->Write(r, source);
+    f->garbage = 0;
+    return f;
+}
+
+// The row's case-folded text at the end of the arena.
+void TFoldedTexts::Write(int row, const TTextSource& source)
+{
+    garbage += rows[size_t(row)].second;
+    rows[size_t(row)] = {0, 0};
+    if (source.null[row])
+        return;
+    const quint32 offset = quint32(arena.size());
+    const auto odd = source.odd.constFind(row);
+    if (odd != source.odd.cend()) {
+        const QByteArray bytes = odd.value().toString().toUtf8();
+        AppendFolded(arena, bytes.constData(), bytes.size());
+    } else {
+        AppendFolded(arena, source.arena + source.text[row].first, source.text[row].second);
+    }
+    rows[size_t(row)] = {offset, quint32(arena.size()) - offset};
+    if (arena.size() > qsizetype(offset))
+        spans.emplace_back(offset, row);
+}
+
+void TFoldedTexts::Remove(int row)
+{
+    rows.erase(rows.begin() + row);
+    for (auto& span : spans)
+        if (span.second == row)
+            span.second = -1;
+        else if (span.second > row)
+            --span.second;
+}
+
+bool TFoldedTexts::Contains(int row, const QByteArray& needle) const
+{
+    const auto& [offset, length] = rows[size_t(row)];
+    return containsBytes(arena.constData() + offset, length, needle.constData(), size_t(needle.size()));
+}
+
+std::vector<char> TFoldedTexts::RowsContaining(const QByteArray& needle, const char* null) const
+{
+    // One search through the whole arena; a find is matched to the text it
+    // lies in by walking the spans along with it.
+    std::vector<char> hits(rows.size(), 0);
+    const char* bytes = arena.constData();
+    const size_t end = size_t(arena.size()), length = size_t(needle.size());
+    size_t at = 0, span = 0;
+    while (at < end) {
+        const void* found = memmem(bytes + at, end - at, needle.constData(), length);
+        if (!found)
+            break;
+        const size_t pos = size_t(static_cast<const char*>(found) - bytes);
+        while (span + 1 < spans.size() && spans[span + 1].first <= pos)
+            ++span;
+        at = pos + 1;
+        if (span >= spans.size() || spans[span].first > pos)
+            continue;
+        const auto [offset, row] = spans[span];
+        if (row < 0 || rows[size_t(row)].first != offset || null[row])
+            continue; // bytes of a text written again since
+        const size_t textEnd = size_t(offset) + rows[size_t(row)].second;
+        if (pos + length <= textEnd) {
+            hits[size_t(row)] = 1;
+            at = textEnd; // found: the rest of this text need not be searched
+        }
+    }
+    return hits;
+}
