@@ -6,11 +6,14 @@
 #include <QCollator>
 #include <QDateTime>
 #include <sqlite3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <thread>
 #include <system_error>
 
 namespace {
@@ -72,9 +75,46 @@ QDateTime unpackDateTime(qint64 packed)
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(packed - day * kMsPerDay)));
 }
 
+// Making the keys of a large column frees as much as it keeps, in many small
+// pieces: hand the freed pages back, or the next large column stacks on top.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 QVariant intVariant(qint64 v) { return v >= INT_MIN && v <= INT_MAX ? QVariant(int(v)) : QVariant(qlonglong(v)); }
 
 } // namespace
+
+// Keys made on another thread for one store: waiting for their turn, being
+// made, or dropped before their turn came (the store needed them at once or
+// went). The store keeps the future of keys; the thread the rest.
+struct TKeysJob {
+    enum State { Waiting, Making, Dropped };
+    std::atomic<int> state{Waiting};
+    std::atomic<bool> unwanted{false}; // stops keys being made (the store is going)
+    TTextSource source;
+    std::promise<std::unique_ptr<TTextKeys>> keys;
+
+    void run()
+    {
+        int waiting = Waiting;
+        if (!state.compare_exchange_strong(waiting, Making)) {
+            keys.set_value(nullptr);
+            return;
+        }
+        std::unique_ptr<TTextKeys> made;
+        try {
+            made = TTextKeys::Build(source, &unwanted);
+        } catch (...) {
+            // Not wanted any more, or no memory: made when asked for, if ever.
+        }
+        releaseFreedMemory();
+        keys.set_value(std::move(made));
+    }
+};
 
 TColumnStore::TColumnStore(ColumnKind kind, bool lazy) : m_kind(kind), m_lazy(lazy) {}
 
@@ -82,8 +122,10 @@ TColumnStore::~TColumnStore()
 {
     // Keys being made read this store's buffers: they must be done first.
     if (m_keysInMaking.valid()) {
-        *m_keysUnwanted = true;
-        m_keysInMaking.wait();
+        m_keysJob->unwanted = true;
+        int waiting = TKeysJob::Waiting;
+        if (!m_keysJob->state.compare_exchange_strong(waiting, TKeysJob::Dropped))
+            m_keysInMaking.wait();
     }
 }
 
@@ -426,38 +468,56 @@ TTextSource TColumnStore::textSource() const { return {size(), m_null.data(), m_
 TTextKeys& TColumnStore::textKeys() const
 {
     settle();
-    if (!m_textKeys)
+    if (!m_textKeys) {
         m_textKeys = TTextKeys::Build(textSource());
+        releaseFreedMemory();
+    }
     return *m_textKeys;
 }
 
-void TColumnStore::PrepareOrderKeys()
+void TColumnStore::PrepareOrderKeys(const std::vector<TColumnStore*>& stores)
 {
-    if (!usesTextKeys() || m_textKeys || m_keysInMaking.valid() || size() == 0)
+    std::vector<std::shared_ptr<TKeysJob>> jobs;
+    for (TColumnStore* store : stores) {
+        if (!store->usesTextKeys() || store->m_textKeys || store->m_keysInMaking.valid() || store->size() == 0)
+            continue;
+        auto job = std::make_shared<TKeysJob>();
+        job->source = store->textSource();
+        store->m_keysInMaking = job->keys.get_future();
+        store->m_keysJob = job;
+        jobs.push_back(std::move(job));
+    }
+    if (jobs.empty())
         return;
-    // One column at a time, whatever the number of stores asking: the
-    // memory a column's keys take while being made is then needed once.
-    static std::mutex oneAtATime;
-    m_keysUnwanted = std::make_shared<std::atomic<bool>>(false);
+    // One column after another, in the order given: the memory a column's
+    // keys take while being made is needed once, and the first column is
+    // ready first.
     try {
-        m_keysInMaking = std::async(std::launch::async, [source = textSource(), unwanted = m_keysUnwanted] {
-            const std::lock_guard<std::mutex> lock(oneAtATime);
-            try {
-                return TTextKeys::Build(source, unwanted.get());
-            } catch (const TTextKeys::Unwanted&) {
-                return std::unique_ptr<TTextKeys>();
-            }
-        });
+        std::thread([jobs] {
+            for (const auto& job : jobs)
+                job->run();
+        }).detach();
     } catch (const std::system_error&) {
-        // No thread to spare: the keys are made when first asked for.
+        for (const auto& job : jobs) { // no thread to spare: made when asked for
+            job->state = TKeysJob::Dropped;
+            job->keys.set_value(nullptr);
+        }
     }
 }
 
+// Keys being made are waited for; keys still waiting for their turn are
+// dropped and made here when asked for, rather than waiting for the columns
+// before them.
 void TColumnStore::settle() const
 {
     if (!m_keysInMaking.valid())
         return;
-    std::unique_ptr<TTextKeys> keys = m_keysInMaking.get();
+    int waiting = TKeysJob::Waiting;
+    std::unique_ptr<TTextKeys> keys;
+    if (!m_keysJob->state.compare_exchange_strong(waiting, TKeysJob::Dropped))
+        keys = m_keysInMaking.get();
+    m_keysInMaking = {};
+    m_keysJob.reset();
     if (!m_textKeys)
         m_textKeys = std::move(keys);
 }

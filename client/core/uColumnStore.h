@@ -22,6 +22,7 @@ struct sqlite3_stmt;
 struct TTextKeys;
 struct TFoldedTexts;
 struct TTextSource;
+struct TKeysJob;
 
 class TColumnStore {
 public:
@@ -56,11 +57,13 @@ public:
     // folded texts of text columns are made when first asked for and then kept
     // up to date by appendNull, appendFrom, replaceFrom and remove.
 
-    // Text and Memo: starts making the order keys on a thread of their own
-    // when they are missing, so that the first sort or grouping by a large
-    // column finds them made. The store may be read and changed meanwhile:
-    // whatever needs the keys or changes the store waits for them first.
-    void PrepareOrderKeys();
+    // Starts making the order keys of the text stores among stores that lack
+    // them, on a thread of their own, one store after another, so that the
+    // first sort or grouping by a large column finds them made. The stores
+    // may be read, changed, moved and destroyed meanwhile: whatever needs
+    // the keys or changes a store waits for its keys being made, or drops
+    // them when their turn has not come yet.
+    static void PrepareOrderKeys(const std::vector<TColumnStore*>& stores);
 
     // Order keys: rows compare as their keys compare. Text compares ignoring
     // case, in the collation of the default locale at the time the keys are
@@ -140,5 +143,5 @@ private:
     // Keys being made on another thread (PrepareOrderKeys); it reads the
     // buffers above, so every change to them and the destructor wait first.
     mutable std::future<std::unique_ptr<TTextKeys>> m_keysInMaking;
-    std::shared_ptr<std::atomic<bool>> m_keysUnwanted; // set: the keys in making are not needed any more
+    mutable std::shared_ptr<TKeysJob> m_keysJob; // how far they are, shared with the thread
 };

@@ -275,9 +275,11 @@ void TDbRecordset::readerFinished(const QString& error, quint64 generation)
     m_reader.reset();
     // A large collection's first sort or grouping by a shown text column
     // then finds its keys made while the user looked at the grid.
+    std::vector<TColumnStore*> loaded;
     for (size_t c = 0; c < m_store.size(); ++c)
         if (m_loaded[c])
-            m_store[c].PrepareOrderKeys();
+            loaded.push_back(&m_store[c]);
+    TColumnStore::PrepareOrderKeys(loaded);
     emit loadingFinished();
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -51,6 +53,34 @@ bool containsBytes(const char* text, size_t length, const char* needle, size_t n
             return true;
     }
     return false;
+}
+
+// Sorts a large range in two halves at once, then merges them: whoever
+// waits for the keys (often the user, sorting) waits half as long. A
+// comparison that throws stops both halves.
+template <typename Before>
+void sortOnTwoThreads(std::vector<int>& order, Before before)
+{
+    const auto middle = order.begin() + qsizetype(order.size() / 2);
+    if (order.size() < 65536) {
+        std::sort(order.begin(), order.end(), before);
+        return;
+    }
+    std::future<void> firstHalf;
+    try {
+        firstHalf = std::async(std::launch::async, [&] { std::sort(order.begin(), middle, before); });
+    } catch (const std::system_error&) {
+        std::sort(order.begin(), order.end(), before);
+        return;
+    }
+    try {
+        std::sort(middle, order.end(), before);
+    } catch (...) {
+        firstHalf.wait();
+        throw;
+    }
+    firstHalf.get();
+    std::inplace_merge(order.begin(), middle, order.end(), before);
 }
 
 } // namespace
@@ -128,10 +158,11 @@ std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std
     std::vector<int> order(unique.size());
     for (size_t u = 0; u < order.size(); ++u)
         order[u] = int(u);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
+    auto before = [&](int a, int b) {
         step();
         return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0;
-    });
+    };
+    sortOnTwoThreads(order, before);
 
     std::vector<qint64> keyOfUnique(unique.size());
     for (size_t i = 0; i < order.size(); ++i) {
