@@ -141,6 +141,51 @@ private slots:
         QCOMPARE(name->textBound("zzz").key, std::numeric_limits<qint64>::max());
     }
 
+    // A column of plain texts in row order, as just read, and the same after
+    // a row was stored before anything was looked for, or with a text that
+    // is not ASCII: each finds the same rows.
+    void foldedTextsOfPlainColumns_data()
+    {
+        QTest::addColumn<QString>("last"); // a sixth row ("" for none)
+        QTest::addColumn<QString>("edit"); // the new value of row 1, stored first ("" for none)
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QVector<int>>("rows");
+        QTest::newRow("as read") << "" << "" << "A" << QVector<int>{0, 1, 2, 4};
+        QTest::newRow("as read, two letters") << "" << "" << "ta" << QVector<int>{1, 4};
+        QTest::newRow("as read, not across two texts") << "" << "" << "hab" << QVector<int>{};
+        QTest::newRow("stored first") << "" << "Omega" << "OME" << QVector<int>{1};
+        QTest::newRow("stored first, old text gone") << "" << "Omega" << "bet" << QVector<int>{};
+        QTest::newRow("not ASCII") << "Écho" << "" << "éch" << QVector<int>{5};
+    }
+
+    void foldedTextsOfPlainColumns()
+    {
+        QFETCH(QString, last);
+        QFETCH(QString, edit);
+        QFETCH(QString, needle);
+        QFETCH(QVector<int>, rows);
+        m_conn->Execute("CREATE TABLE [p] ([Name] TEXT(50) WITH COMP NULL)");
+        for (const char* name : {"'Alpha'", "'beta'", "'GAMMA'", "NULL", "'delta'"})
+            m_conn->Execute(QStringLiteral("INSERT INTO [p] VALUES (%1)").arg(name));
+        if (!last.isEmpty())
+            m_conn->Execute(QStringLiteral("INSERT INTO [p] VALUES ('%1')").arg(last));
+        TDbRecordset plain(*m_conn);
+        plain.Open("SELECT * FROM [p]");
+        if (!edit.isEmpty()) {
+            plain.SetRecNo(1);
+            plain.SetFieldValue("Name", edit);
+            plain.Post();
+        }
+        const TColumnStore* name = plain.Store(plain.FieldIndex("Name"));
+        const QByteArray folded = TColumnStore::FoldText(needle);
+        QCOMPARE(foundAtOnce(name, folded), rows);
+        QVector<int> oneByOne;
+        for (int r = 0; r < plain.RecordCount(); ++r)
+            if (name->containsFolded(r, folded))
+                oneByOne << r;
+        QCOMPARE(oneByOne, rows);
+    }
+
     // Stored edits, appends and deletes keep keys and folded texts right.
     void keysFollowChanges()
     {

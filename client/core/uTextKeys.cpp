@@ -242,8 +242,39 @@ void TTextKeys::Place(int row, const TTextSource& source)
 
 // --- TFoldedTexts ------------------------------------------------------------
 
+// The common case made quickly: every text ASCII and lying in row order, as
+// a column just read has them. The folded arena is then the column's arena
+// in lower case, with the same offsets. Returns null otherwise.
+std::unique_ptr<TFoldedTexts> TFoldedTexts::buildPlain(const TTextSource& source)
+{
+    if (!source.odd.isEmpty())
+        return nullptr;
+    auto f = std::make_unique<TFoldedTexts>();
+    f->rows.resize(size_t(source.rows));
+    f->spans.reserve(size_t(source.rows));
+    quint32 end = 0;
+    for (int r = 0; r < source.rows; ++r) {
+        if (source.null[r] || source.text[r].second == 0)
+            continue;
+        if (source.text[r].first < end)
+            return nullptr; // written again since it was read
+        f->rows[size_t(r)] = source.text[r];
+        f->spans.emplace_back(source.text[r].first, r);
+        end = source.text[r].first + source.text[r].second;
+    }
+    if (!isAscii(source.arena, end))
+        return nullptr;
+    f->arena = QByteArray(source.arena, end);
+    for (char& c : f->arena)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    return f;
+}
+
 std::unique_ptr<TFoldedTexts> TFoldedTexts::Build(const TTextSource& source)
 {
+    if (auto plain = buildPlain(source))
+        return plain;
     auto f = std::make_unique<TFoldedTexts>();
     f->rows.resize(size_t(source.rows));
     for (int r = 0; r < source.rows; ++r)

@@ -93,6 +93,9 @@ struct TFoldedTexts {
     bool Contains(int row, const QByteArray& needle) const;
     // Per row of the column: 1 where the text contains needle (null: never).
     std::vector<char> RowsContaining(const QByteArray& needle, const char* null) const;
+
+private:
+    static std::unique_ptr<TFoldedTexts> buildPlain(const TTextSource& source);
 };
 
 // Appends the case-folded form of UTF-8 text.
