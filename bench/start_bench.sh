@@ -7,10 +7,17 @@
 # memory at the end of a run that also sorts, groups, filters and re-reads;
 # and the sqlite3 shell reading the same table in the same run.
 #
+# First uses (the first sort by a column, the first grouping, each filter
+# keystroke) are timed right when the grid is complete, as a user who clicks
+# at once meets them, and again after the program idled IDLE_MS (3000) ms, as
+# a user who looks at the grid first meets them; for each, the 95th
+# percentile over every sample of every run.
+#
 #   bash bench/start_bench.sh [BUILD=build] [DATA=BUILD/bench-data] [SIZES="10000 100000 1000000"] [RUNS=5]
 #
 # The collections are made once in DATA/movies-N and kept (1,000,000 records
-# take about 2.5 GB and a few minutes). The program runs with
+# take about 2.5 GB and a minute); one made by an older build, whose record
+# table does not end with its long texts and pictures, is made again. The program runs with
 # --bench-exit-when-ready (client/gui/uBenchProbe.h) under one virtual display.
 #
 # Cold runs drop the database file's pages from the page cache (dd
@@ -37,6 +44,10 @@ export XDG_CONFIG_HOME=$SETTINGS HOME=$SETTINGS
 
 # min / median / max of the numbers on stdin
 stats() { sort -n | awk '{v[NR]=$1} END {if (NR==0) {print "-"; exit} printf "%.0f / %.0f / %.0f", v[1], v[int((NR+1)/2)], v[NR]}'; }
+# the 95th percentile (nearest rank) of the numbers on stdin, and their count
+p95() { sort -n | awk '{v[NR]=$1} END {if (NR==0) {print "-"; exit} r=int(0.95*NR+0.999); printf "%.0f ms (%d samples)", v[r], NR}'; }
+FIRST_USES="sort_title_ms sort_year_ms group_genre_ms sort_studio_ms filter_key_ms"
+IDLE_MS=${IDLE_MS:-3000}
 value() { sed -n "s/^$1=//p" "$2"; }
 
 drop_cache() {
@@ -70,8 +81,10 @@ printf '%-9s | %-22s | %-22s | %-22s | %-22s | %-14s | %-22s | %-22s\n' records 
 for n in $SIZES; do
   dir=$DATA/movies-$n
   db=$dir/collection.mdb
-  if [ ! -s "$db" ] || [ "$(sqlite3 "$db" 'SELECT count(*) FROM personal_movie' 2>/dev/null)" != "$n" ]; then
+  if [ ! -s "$db" ] || [ "$(sqlite3 "$db" 'SELECT count(*) FROM personal_movie' 2>/dev/null)" != "$n" ] \
+     || [ "$(sqlite3 "$db" "SELECT name FROM pragma_table_info('personal_movie') ORDER BY cid DESC LIMIT 1" 2>/dev/null)" != Cover ]; then
     echo "Making $db ($n movies)..." >&2
+    rm -rf "$dir"
     "$BUILD/gen_movies" "$dir" "$n" 10 >&2
   fi
   rm -f "$out"/*
@@ -83,8 +96,9 @@ for n in $SIZES; do
   done
   for i in $(seq "$RUNS"); do
     TOVRA_BENCH_WORKLOAD=1 start_once "$dir" "$out/work$i"
+    TOVRA_BENCH_WORKLOAD=1 TOVRA_BENCH_IDLE_MS=$IDLE_MS start_once "$dir" "$out/idle$i"
   done
-  for f in "$out"/warm* "$out"/cold* "$out"/work*; do
+  for f in "$out"/warm* "$out"/cold* "$out"/work* "$out"/idle*; do
     got=$(value records "$f")
     [ "$got" = "$n" ] || echo "start_bench: $f shows ${got:-no} records, not $n" >&2
   done
@@ -100,8 +114,11 @@ for n in $SIZES; do
     "$(cat "$out"/cold* | sed -n 's/^grid_painted_ms=//p' | stats)" \
     "$(cat "$out"/work* | sed -n 's/^peak_rss_mb=//p' | stats)" \
     "$(stats < "$out/shell_all")" "$(stats < "$out/shell_cols")"
-  for key in sort_title_ms sort_year_ms group_genre_ms sort_studio_ms filter_key_ms reread_ms; do
-    printf '    %-16s first uses in each of %s starts (filter: every keystroke), ms min / median / max: %s\n' "$key" "$RUNS" \
-      "$(cat "$out"/work* | sed -n "s/^$key=//p" | stats)"
+  for key in $FIRST_USES reread_ms; do
+    printf '    %-16s first uses in each of %s starts (filter: every keystroke), ms min / median / max: %s; after idling %s ms: %s\n' \
+      "$key" "$RUNS" "$(cat "$out"/work* | sed -n "s/^$key=//p" | stats)" "$IDLE_MS" "$(cat "$out"/idle* | sed -n "s/^$key=//p" | stats)"
   done
+  pattern=$(echo "$FIRST_USES" | sed 's/ /\\|/g')
+  printf '    first uses (sorts, grouping, filter keystrokes), 95th percentile: %s at once; %s after idling %s ms\n' \
+    "$(cat "$out"/work* | sed -n "s/^\($pattern\)=//p" | p95)" "$(cat "$out"/idle* | sed -n "s/^\($pattern\)=//p" | p95)" "$IDLE_MS"
 done

@@ -5,6 +5,7 @@
 #include "uGridView.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -111,8 +112,16 @@ void TBenchProbe::gridPainted()
     const TModuleFrame* view = m_form->CurrentView();
     std::printf("records=%d\nstatus=%s\n", view->RecData->RecordCount(), qPrintable(m_form->lblStatus->text()));
     std::fflush(stdout);
-    if (qEnvironmentVariable("TOVRA_BENCH_WORKLOAD") == QLatin1String("1"))
+    if (qEnvironmentVariable("TOVRA_BENCH_WORKLOAD") == QLatin1String("1")) {
+        QElapsedTimer idle;
+        idle.start();
+        const int idleMs = qEnvironmentVariableIntValue("TOVRA_BENCH_IDLE_MS");
+        while (idle.elapsed() < idleMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
         runWorkload();
+    }
     finish();
 }
 

@@ -14,7 +14,9 @@
 //
 // With TOVRA_BENCH_WORKLOAD=1 it also sorts, groups, types into the filter
 // row and re-reads the records, each timed until painted (sort_title_ms= ...),
-// before the peak memory is read.
+// before the peak memory is read. TOVRA_BENCH_IDLE_MS=N lets the program idle
+// N ms after the grid is painted before it does so, as a user who looks at
+// the grid first gives it time.
 //
 // "Process start" is TOVRA_BENCH_T0_NS when set (nanoseconds of the real-time
 // clock, taken by the benchmark just before it starts the program), else the
