@@ -12,6 +12,7 @@
 #include "uMessages.h"
 
 #include <QAction>
+#include <sqlite3.h>
 #include <QApplication>
 #include <QBuffer>
 #include <QTimer>
@@ -1025,6 +1026,43 @@ private slots:
         QCOMPARE(view->RecData->RecNo(), view->RecTV->Rows()->SourceRow(0));
         QCOMPARE(gridRow(view), view->RecData->RecNo());
         QCOMPARE(view->CurrentRecordName(), view->RecData->FieldText("Title"));
+    }
+
+    // A stored sort on a large type: the rows read after the first block wait
+    // until all are read, then the grid shows every record in order.
+    void sortedLargeTypeOrdersOnceAllAreRead()
+    {
+        m_data->EnsureRecordTable("Movie");
+        const int rows = 9000; // three blocks of the background reader
+        char* error = nullptr;
+        sqlite3_exec(m_data->Conn.Handle(),
+                     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 8999) "
+                     "INSERT INTO personal_movie (rec_id, Title, Year) SELECT 100 + i, 'Movie ' || ((i * 7919) % 9000), 1950 + i % 70 FROM n",
+                     nullptr, nullptr, &error);
+        QVERIFY2(!error, error);
+        m_data->Conn.Execute("UPDATE [module] SET m_count = 5 WHERE m_id = \"Movie\" ");
+        m_data->Conn.Execute("UPDATE [schema] SET s_grid_sort = 1 WHERE s_module = \"Movie\" AND s_field = \"Title\" ");
+        const QScopedValueRollback<int> from(TModuleFrame::BackgroundReadFrom, 5);
+        TModuleFrame* view = showView("Movie");
+        QVERIFY(view->RecData->Loading());
+        QSignalSpy done(view->RecData, &TDbRecordset::loadingFinished);
+        QVector<int> shownWhileReading;
+        connect(view->RecData, &TDbRecordset::rowsInserted, this, [&] {
+            if (view->RecData->Loading())
+                shownWhileReading << view->RecTV->Rows()->rowCount();
+        });
+        QTRY_COMPARE(done.count(), 1);
+        QVERIFY(shownWhileReading.size() >= 2);
+        for (int shown : std::as_const(shownWhileReading))
+            QCOMPARE(shown, shownWhileReading.front()); // the first block, in order; the rest waits
+        QVERIFY(shownWhileReading.front() < rows);
+        const TGridSortFilter* grid = view->RecTV->Rows();
+        QCOMPARE(grid->rowCount(), rows);
+        const int title = view->RecData->FieldIndex("Title");
+        for (int p = 1; p < rows; ++p)
+            if (view->RecData->Compare(grid->SourceRow(p - 1), grid->SourceRow(p), title) > 0)
+                QFAIL(qPrintable(QStringLiteral("rows %1 and %2 are out of order").arg(p - 1).arg(p)));
+        QCOMPARE(view->StatusText(), "Movies: 9000");
     }
 
     void cloneRefusesTooManyColumns_data()

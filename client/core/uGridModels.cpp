@@ -334,10 +334,16 @@ void TGridSortFilter::SetRecordset(TDbRecordset* records)
     if (records == m_records)
         return;
     disconnect(m_recordsGone);
+    disconnect(m_recordsRead);
     beginResetModel();
     m_records = records;
-    if (records)
+    if (records) {
         m_recordsGone = connect(records, &QObject::destroyed, this, [this] { SetRecordset(nullptr); });
+        m_recordsRead = connect(records, &TDbRecordset::loadingFinished, this, [this] {
+            if (m_heldBack)
+                resetAll();
+        });
+    }
     m_pinned = -1;
     refresh();
     endResetModel();
@@ -732,6 +738,7 @@ void TGridSortFilter::reindex()
 
 void TGridSortFilter::refresh()
 {
+    m_heldBack = false;
     rebuildKeys();
     m_genericKeys.clear();
     if (!fast())
@@ -982,6 +989,14 @@ void TGridSortFilter::onRowsInserted(const QModelIndex& parent, int first, int l
         for (int r = first; r <= last; ++r)
             added.push_back(ShownTexts::of(sourceModel(), r, m_shown.key(shown), kind));
         shown->rows.insert(shown->rows.begin() + first, added.begin(), added.end());
+    }
+    if (fast() && m_records->Loading() && !m_keys.isEmpty() && !m_order.empty() && last == sourceModel()->rowCount() - 1) {
+        // Rows read in the background while the grid is sorted or grouped
+        // wait until all are read: ordering every block anew would make
+        // the keys of the whole column again for each block.
+        m_heldBack = true;
+        reindex();
+        return;
     }
     if (!fast() || count > kIncrementalLimit) {
         resetAll();

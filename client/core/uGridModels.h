@@ -84,7 +84,9 @@ struct TGridCriterion {
 //
 // Sort, grouping and filter changes reset the model (a view then focuses a row
 // of its choice); single changed rows of the source move, appear and vanish
-// with row signals.
+// with row signals. While the recordset still reads rows in the background,
+// a sorted or grouped grid shows the rows it has ordered and orders the rest
+// once all are read.
 class TGridSortFilter : public QAbstractProxyModel {
     Q_OBJECT
 public:
@@ -219,4 +221,6 @@ private:
     mutable bool m_checkFast = false;    // the fast path, when the checks were prepared
     QList<QMetaObject::Connection> m_sourceConnections;
     QMetaObject::Connection m_recordsGone;
+    QMetaObject::Connection m_recordsRead;
+    bool m_heldBack = false; // rows read in the background wait for the rest before they are ordered
 };
