@@ -3,6 +3,11 @@
 // as UTF-8 in one buffer per column. A collection of 100,000 records then costs
 // a few bytes per value instead of a variant and a string object each, and the
 // values come straight from SQLite without conversion while loading.
+//
+// A store belongs to one thread, the one that reads and changes it, except
+// that its order keys may be made on another (PrepareOrderKeys), which only
+// reads its buffers; every member that changes them, or needs the keys,
+// waits for that first.
 #include "uJetSql.h"
 
 #include <QByteArray>

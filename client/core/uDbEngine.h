@@ -190,7 +190,10 @@ public:
     // Whatever changes rows (Append, Edit, Delete, DeleteRows), re-reads
     // (Requery, which keeps its current record) waits for the rest first
     // (WaitForLoad); a late column loaded meanwhile is read for each block
-    // as it arrives. Close stops the reading.
+    // as it arrives. Close stops the reading. The first block reserves room
+    // for the whole table. When all are read, the order keys of the text
+    // columns read are made on a thread of their own (see
+    // TColumnStore::PrepareOrderKeys) before loadingFinished.
     void SetReadInBackground(bool on) { m_readInBackground = on; }
     bool ReadInBackground() const { return m_readInBackground; }
     void WaitForLoad();
