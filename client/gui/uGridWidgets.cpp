@@ -1,0 +1,6 @@
+#include "uGridWidgets.h"
+
+QStyleOptionHeader::SortIndicator GridSortArrow(Qt::SortOrder order)
+{
+    return order == Qt::AscendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+}
