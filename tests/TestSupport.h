@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTest>
 #include <QtGlobal>
+
+#include <functional>
 
 namespace TestSupport {
 
@@ -78,6 +81,17 @@ T FailCaseOnException(Step&& step, T fallback = T())
         QTest::qFail(qPrintable("Raised: " + e.message()), __FILE__, __LINE__);
         return fallback;
     }
+}
+
+// Runs a job command (one of the jobs without a window), catching what it
+// prints on standard output in out and on standard error in errors.
+inline int RunJob(QString& out, QString& errors, const std::function<int(QTextStream&, QTextStream&)>& job)
+{
+    out.clear();
+    errors.clear();
+    QTextStream outStream(&out);
+    QTextStream errorStream(&errors);
+    return job(outStream, errorStream);
 }
 
 } // namespace TestSupport

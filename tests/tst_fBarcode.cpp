@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "ViewTestSupport.h"
 #include "fBarcode.h"
 #include "fData.h"
 #include "frModule.h"
@@ -27,13 +28,7 @@ class TestBarcodeForm : public QObject {
 
     TModuleFrame* showView(const QString& id)
     {
-        m_data->EnsureRecordTable(id);
-        auto* view = new TModuleFrame(*m_data, m_host.get());
-        view->LoadModule(id);
-        m_host->layout()->addWidget(view);
-        view->ShowView();
-        m_host->show();
-        return view;
+        return TestSupport::ShowModuleView(*m_data, *m_host, id);
     }
 
     std::unique_ptr<TBarcodeForm> scanner(TModuleFrame* view)
@@ -74,12 +69,9 @@ private slots:
 
     void init()
     {
-        QVERIFY(TestSupport::emptyFolder(m_dir.path()));
-        m_data = std::make_unique<TDataMod>(TestSupport::dataModOptions(m_dir.path()));
-        m_data->OpenDatabase();
-        m_host = std::make_unique<QWidget>();
-        new QVBoxLayout(m_host.get());
-        m_host->resize(800, 600);
+        m_data = TestSupport::OpenDataModule(m_dir.path());
+        QVERIFY(m_data);
+        m_host = TestSupport::ViewHost(QSize(800, 600));
         m_server.requests.clear();
         m_helpShown = 0;
     }

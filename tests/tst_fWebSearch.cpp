@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "ViewTestSupport.h"
 #include "fData.h"
 #include "fWebSearch.h"
 #include "frModule.h"
@@ -179,13 +180,7 @@ class TestFillCommand : public QObject {
 
     TModuleFrame* showBooks()
     {
-        m_data->EnsureRecordTable("Book");
-        auto* view = new TModuleFrame(*m_data, m_host.get());
-        view->LoadModule("Book");
-        m_host->layout()->addWidget(view);
-        view->ShowView();
-        m_host->show();
-        return view;
+        return TestSupport::ShowModuleView(*m_data, *m_host, "Book");
     }
 
     // Answers the picker once it shows: Fill (true) or Cancel. The search
@@ -219,11 +214,9 @@ private slots:
 
     void init()
     {
-        QVERIFY(TestSupport::emptyFolder(m_dir.path()));
-        m_data = std::make_unique<TDataMod>(TestSupport::dataModOptions(m_dir.path()));
-        m_data->OpenDatabase();
-        m_host = std::make_unique<QWidget>();
-        new QVBoxLayout(m_host.get());
+        m_data = TestSupport::OpenDataModule(m_dir.path());
+        QVERIFY(m_data);
+        m_host = TestSupport::ViewHost();
         m_server.requests.clear();
     }
 

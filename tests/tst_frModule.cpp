@@ -4,6 +4,7 @@
 // the shortcuts of the shown view.
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "ViewTestSupport.h"
 #include "fData.h"
 #include "frModule.h"
 #include "uExportQuery.h"
@@ -45,13 +46,7 @@ class TestModuleFrame : public QObject {
     // A view of type id, shown in the host window the way the main window shows it.
     TModuleFrame* showView(const QString& id)
     {
-        m_data->EnsureRecordTable(id);
-        auto* view = new TModuleFrame(*m_data, m_host.get());
-        view->LoadModule(id);
-        m_host->layout()->addWidget(view);
-        view->ShowView();
-        m_host->show();
-        return view;
+        return TestSupport::ShowModuleView(*m_data, *m_host, id);
     }
 
     void addMovies(int count)
@@ -152,13 +147,9 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(TestSupport::emptyFolder(m_dir.path()));
-        TDataModOptions o = TestSupport::dataModOptions(m_dir.path());
-        m_data = std::make_unique<TDataMod>(o);
-        m_data->OpenDatabase();
-        m_host = std::make_unique<QWidget>();
-        new QVBoxLayout(m_host.get());
-        m_host->resize(982, 663);
+        m_data = TestSupport::OpenDataModule(m_dir.path());
+        QVERIFY(m_data);
+        m_host = TestSupport::ViewHost(QSize(982, 663));
     }
 
     void cleanup()

@@ -18,11 +18,9 @@ class TestImportCommand : public QObject {
 
     int run(const QStringList& arguments)
     {
-        m_out.clear();
-        m_errors.clear();
-        QTextStream out(&m_out);
-        QTextStream errors(&m_errors);
-        return RunImportCommand(arguments, m_dataDir, out, errors);
+        return TestSupport::RunJob(m_out, m_errors, [&](QTextStream& out, QTextStream& errors) {
+            return RunImportCommand(arguments, m_dataDir, out, errors);
+        });
     }
 
     QString source(const QString& name, const QByteArray& text) { return writeFile(m_dir.filePath(name), text); }

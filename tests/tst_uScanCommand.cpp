@@ -23,11 +23,9 @@ class TestScanCommand : public QObject {
 
     int run(const QStringList& arguments)
     {
-        m_out.clear();
-        m_errors.clear();
-        QTextStream out(&m_out);
-        QTextStream errors(&m_errors);
-        return RunScanCommand(arguments, m_dataDir, out, errors);
+        return TestSupport::RunJob(m_out, m_errors, [&](QTextStream& out, QTextStream& errors) {
+            return RunScanCommand(arguments, m_dataDir, out, errors);
+        });
     }
 
     QString codesFile(const QByteArray& lines)
