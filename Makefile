@@ -17,6 +17,7 @@ PACKAGES += qtkeychain-qt6-dev  # the website password in the desktop keyring
 PACKAGES += libxslt1-dev        # the printed report
 PACKAGES += openbox xdotool     # the first-start window test under a window manager
 PACKAGES += mdbtools-dev libqt6sql6-odbc  # Access and ODBC sources to import from
+PACKAGES += libicu-dev                # sort keys of the locale's text order
 
 .PHONY: all deps build run test bench fuzz clean
 

@@ -1,15 +1,22 @@
 // Ordering rows by keys: the radix order against a plain stable sort of the
-// same keys, for the kinds of key columns the grid hands over.
+// same keys, for the kinds of key columns the grid hands over; the order of
+// byte keys against a stable sort by CompareKeys.
+#include "uCollation.h"
 #include "uColumnStore.h"
 #include "uRowOrder.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
+#include <string>
+#include <thread>
 
 using Keys = std::vector<std::vector<qint64>>;
 Q_DECLARE_METATYPE(Keys)
+using Texts = std::vector<std::string>;
+Q_DECLARE_METATYPE(Texts)
 
 namespace {
 
@@ -48,6 +55,18 @@ std::vector<qint64> reversed(std::vector<qint64> keys)
     return keys;
 }
 
+// count texts of words from a small vocabulary and a number: long shared
+// beginnings, as titles have them, and some repeats.
+Texts titles(int count, unsigned seed)
+{
+    const char* words[] = {"summer", "empire", "night", "road", "iron", "paper", "the last", "storm"};
+    std::mt19937_64 random(seed);
+    Texts texts;
+    for (int i = 0; i < count; ++i)
+        texts.push_back(std::string(words[random() % 8]) + " " + words[random() % 8] + " " + std::to_string(random() % (count / 2 + 1)));
+    return texts;
+}
+
 } // namespace
 
 class TestRowOrder : public QObject {
@@ -55,6 +74,9 @@ class TestRowOrder : public QObject {
 private slots:
     void ordersAsAStableSortDoes_data();
     void ordersAsAStableSortDoes();
+    void ordersByteKeys_data();
+    void ordersByteKeys();
+    void byteKeysStopWhenStepThrows();
 };
 
 void TestRowOrder::ordersAsAStableSortDoes_data()
@@ -93,6 +115,57 @@ void TestRowOrder::ordersAsAStableSortDoes()
     QFETCH(int, skip);
     const int rows = keys.empty() ? 10 : int(keys[0].size());
     QCOMPARE(OrderRowsByKeys(keys, rows, skip), plainOrder(keys, rows, skip));
+}
+
+void TestRowOrder::ordersByteKeys_data()
+{
+    using namespace std::string_literals;
+    QTest::addColumn<Texts>("texts");
+    QTest::newRow("none") << Texts{};
+    QTest::newRow("empty and equal") << Texts{"b", "", "a", "b", "", "a"};
+    QTest::newRow("prefixes and zero bytes")
+        << Texts{"abcdefgh"s, "abcdefgh\0"s, "abcdefg"s, "abcdefgh\0\0\0\0\0\0\0\0\0"s, "abcdefgh\0\0\0\0\0\0\0\0"s,
+                 "abcdefgh\0\0\0\0\0\0\0\0\1"s, "abcdefgh\xff"s, "abcdefgh\0"s, "\xff"s, "\0"s};
+    QTest::newRow("long shared beginnings") << Texts{std::string(40, 'x') + "b", std::string(40, 'x') + "a", std::string(40, 'x'),
+                                                     std::string(41, 'x'), std::string(40, 'x') + "a"};
+    QTest::newRow("titles") << titles(5000, 1);
+    // Enough keys for the two threads, split at a tie's edge.
+    QTest::newRow("many titles") << titles(150000, 2);
+}
+
+void TestRowOrder::ordersByteKeys()
+{
+    QFETCH(Texts, texts);
+    std::vector<TByteKey> keys;
+    for (const std::string& text : texts)
+        keys.push_back({text.data(), quint32(text.size())});
+    std::vector<int> expected(texts.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        return CompareKeys(texts[size_t(a)].data(), texts[size_t(a)].size(), texts[size_t(b)].data(), texts[size_t(b)].size()) < 0;
+    });
+    QCOMPARE(OrderByteKeys(keys), expected);
+}
+
+void TestRowOrder::byteKeysStopWhenStepThrows()
+{
+    const Texts texts = titles(150000, 3);
+    std::vector<TByteKey> keys;
+    for (const std::string& text : texts)
+        keys.push_back({text.data(), quint32(text.size())});
+    struct Stop {};
+    // Thrown on the thread aside only: what it throws must come out too.
+    const auto here = std::this_thread::get_id();
+    bool stopped = false;
+    try {
+        OrderByteKeys(keys, [&] {
+            if (std::this_thread::get_id() != here)
+                throw Stop();
+        });
+    } catch (const Stop&) {
+        stopped = true;
+    }
+    QVERIFY(stopped);
 }
 
 QTEST_GUILESS_MAIN(TestRowOrder)

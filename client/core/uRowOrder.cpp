@@ -2,8 +2,15 @@
 
 #include "uColumnStore.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <numeric>
+#include <system_error>
 
 namespace {
 
@@ -107,4 +114,142 @@ std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, i
     for (const Item& item : items)
         rows.push_back(item.row);
     return rows;
+}
+
+// --- Byte keys -----------------------------------------------------------------
+
+namespace {
+
+// A key's eight bytes from depth on, as a number that orders as they do; a
+// key that ends early counts as followed by zero bytes, and its length tells
+// it from a key that goes on with zero bytes.
+struct Chunk {
+    quint64 bytes;
+    quint32 reach; // how far the key goes, at most past this chunk
+    int index;
+    bool operator<(const Chunk& o) const
+    {
+        if (bytes != o.bytes)
+            return bytes < o.bytes;
+        if (reach != o.reach)
+            return reach < o.reach;
+        return index < o.index;
+    }
+};
+
+Chunk chunkOf(const TByteKey& key, int index, size_t depth)
+{
+    quint64 v = 0;
+    if (depth + 8 <= key.length) {
+        std::memcpy(&v, key.bytes + depth, 8);
+        v = qFromBigEndian(v);
+    } else {
+        for (size_t i = depth; i < depth + 8; ++i)
+            v = (v << 8) | (i < key.length ? static_cast<unsigned char>(key.bytes[i]) : 0u);
+    }
+    return {v, quint32(std::min<size_t>(key.length, depth + 9)), index};
+}
+
+// Keys that share their chunk and go on past it: they are ordered by the
+// chunks after.
+struct Tie {
+    size_t from, to;
+};
+
+// Orders sorted chunks' indexes into order and lists their ties.
+void takeOrder(const std::vector<Chunk>& chunks, int* order, size_t depth, std::vector<Tie>& ties)
+{
+    const size_t n = chunks.size();
+    for (size_t i = 0; i < n; ++i)
+        order[i] = chunks[i].index;
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && chunks[j].bytes == chunks[i].bytes && chunks[j].reach == chunks[i].reach)
+            ++j;
+        if (j - i > 1 && chunks[i].reach > depth + 8)
+            ties.push_back({i, j});
+        i = j;
+    }
+}
+
+void orderRange(const std::vector<TByteKey>& keys, int* order, size_t n, size_t depth, const std::function<void()>& step)
+{
+    if (n < 2)
+        return;
+    if (step)
+        step();
+    std::vector<Chunk> chunks(n);
+    for (size_t i = 0; i < n; ++i)
+        chunks[i] = chunkOf(keys[size_t(order[i])], order[i], depth);
+    std::sort(chunks.begin(), chunks.end());
+    std::vector<Tie> ties;
+    takeOrder(chunks, order, depth, ties);
+    chunks = {};
+    for (const Tie& tie : ties)
+        orderRange(keys, order + tie.from, tie.to - tie.from, depth + 8, step);
+}
+
+} // namespace
+
+void RunOnTwoThreads(const std::function<void()>& first, const std::function<void()>& second)
+{
+    std::future<void> aside;
+    try {
+        aside = std::async(std::launch::async, first);
+    } catch (const std::system_error&) {
+        first();
+        second();
+        return;
+    }
+    std::exception_ptr failed;
+    try {
+        second();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    try {
+        aside.get();
+    } catch (...) {
+        if (!failed)
+            failed = std::current_exception();
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+std::vector<int> OrderByteKeys(const std::vector<TByteKey>& keys, const std::function<void()>& step)
+{
+    const size_t n = keys.size();
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    if (n < 65536) {
+        orderRange(keys, order.data(), n, 0, step);
+        return order;
+    }
+    // The first chunks sorted in two halves at once and merged; then the
+    // ties, split at a tie's edge near the middle, on two threads again.
+    std::vector<Chunk> halves(n), chunks(n);
+    const size_t middle = n / 2;
+    auto sortHalf = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            halves[i] = chunkOf(keys[i], int(i), 0);
+        if (step)
+            step();
+        std::sort(halves.begin() + qsizetype(from), halves.begin() + qsizetype(to));
+    };
+    RunOnTwoThreads([&] { sortHalf(0, middle); }, [&] { sortHalf(middle, n); });
+    std::merge(halves.begin(), halves.begin() + qsizetype(middle), halves.begin() + qsizetype(middle), halves.end(), chunks.begin());
+    halves = {};
+    std::vector<Tie> ties;
+    takeOrder(chunks, order.data(), 0, ties);
+    chunks = {};
+    size_t cut = 0;
+    while (cut < ties.size() && ties[cut].to <= middle)
+        ++cut;
+    auto orderTies = [&](size_t from, size_t to) {
+        for (size_t t = from; t < to; ++t)
+            orderRange(keys, order.data() + ties[t].from, ties[t].to - ties[t].from, 8, step);
+    };
+    RunOnTwoThreads([&] { orderTies(0, cut); }, [&] { orderTies(cut, ties.size()); });
+    return order;
 }

@@ -8,8 +8,27 @@
 // caller turns a descending key with ~key beforehand). Nothing here raises or
 // keeps a pointer past the call.
 #include <QtGlobal>
+#include <functional>
 #include <vector>
 
 // The rows 0..rowCount-1 except skip (-1: none), ordered by keys[0], then
 // keys[1] and so on, then by row number. Every keys[k] holds rowCount values.
 std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, int rowCount, int skip = -1);
+
+// A sort key of bytes (see TCollation): compared with memcmp, a shorter key
+// before a longer one it begins. The bytes belong to the caller.
+struct TByteKey {
+    const char* bytes;
+    quint32 length;
+};
+
+// The indexes of keys ordered by their keys, equal keys by index: a most
+// significant first sort on eight bytes at a time, which runs on two threads
+// for many keys. step (may be empty) is called now and then on either thread;
+// what it throws stops both threads and comes out of here.
+std::vector<int> OrderByteKeys(const std::vector<TByteKey>& keys, const std::function<void()>& step = {});
+
+// Runs first on a thread of its own and second on this one, and returns when
+// both are through; the first exception either throws is thrown again here.
+// Without a thread to spare both run here, one after the other.
+void RunOnTwoThreads(const std::function<void()>& first, const std::function<void()>& second);

@@ -1,13 +1,11 @@
 #include "uTextKeys.h"
 
 #include "uColumnStore.h"
-
-#include <QLocale>
+#include "uRowOrder.h"
 
 #include <algorithm>
 #include <cstring>
-#include <future>
-#include <system_error>
+#include <functional>
 
 namespace {
 
@@ -29,14 +27,6 @@ TTextKeys::Ref rowTextRef(const TTextSource& source, QByteArray& side, int row)
     return ref;
 }
 
-bool isAscii(const char* s, qsizetype n)
-{
-    for (qsizetype k = 0; k < n; ++k)
-        if (static_cast<unsigned char>(s[k]) >= 0x80)
-            return false;
-    return true;
-}
-
 // Whether needle occurs in the text: for the short texts of a column row
 // after row, a scan for the first byte beats memmem, whose setup costs more
 // than the search.
@@ -55,121 +45,109 @@ bool containsBytes(const char* text, size_t length, const char* needle, size_t n
     return false;
 }
 
-// Sorts a large range in two halves at once, then merges them: whoever
-// waits for the keys (often the user, sorting) waits half as long. A
-// comparison that throws stops both halves.
-template <typename Before>
-void sortOnTwoThreads(std::vector<int>& order, Before before)
+} // namespace
+
+// --- TTextKeys ---------------------------------------------------------------
+
+TTextKeys::TTextKeys() : collation(std::make_unique<TCollation>()) {}
+
+TTextKeys::~TTextKeys() = default;
+
+namespace {
+
+// The rows whose texts get a sort key of their own (into unique) and the
+// entry of unique each row's text has (uniqueOf; -1 for null). Repeated
+// texts share one entry when the first rows show that texts repeat; in a
+// column of nearly distinct texts (titles) looking every text up would cost
+// more than the keys it saves. Equal texts get equal keys either way.
+void collectTexts(const TTextSource& source, QByteArray& side, std::vector<TTextKeys::Ref>& unique,
+                  std::vector<int>& uniqueOf, const std::function<void()>& step)
 {
-    const auto middle = order.begin() + qsizetype(order.size() / 2);
-    if (order.size() < 65536) {
-        std::sort(order.begin(), order.end(), before);
-        return;
+    constexpr int kSample = 4096;
+    const int n = source.rows;
+    auto textOf = [&](const TTextKeys::Ref& ref) {
+        return QByteArrayView((ref.side ? side.constData() : source.arena) + ref.offset, ref.length);
+    };
+    QHash<QByteArrayView, int> seen;
+    int sampled = 0;
+    for (int row = 0; row < n && sampled < kSample; ++row)
+        if (!source.null[row] && !source.odd.contains(row)) {
+            ++sampled;
+            seen.insert(QByteArrayView(source.arena + source.text[row].first, source.text[row].second), 0);
+        }
+    const bool lookUp = seen.size() * 2 <= sampled;
+    seen.clear();
+    for (int row = 0; row < n; ++row) {
+        if ((row & 0xffff) == 0xffff && step)
+            step();
+        if (source.null[row])
+            continue;
+        const TTextKeys::Ref ref = rowTextRef(source, side, row);
+        // Values held in another form (rare) live in side, which moves as
+        // it grows: they are never looked up.
+        if (lookUp && !ref.side) {
+            const auto found = seen.constFind(textOf(ref));
+            if (found != seen.cend()) {
+                uniqueOf[size_t(row)] = found.value();
+                continue;
+            }
+            seen.insert(textOf(ref), int(unique.size()));
+        }
+        uniqueOf[size_t(row)] = int(unique.size());
+        unique.push_back(ref);
     }
-    std::future<void> firstHalf;
-    try {
-        firstHalf = std::async(std::launch::async, [&] { std::sort(order.begin(), middle, before); });
-    } catch (const std::system_error&) {
-        std::sort(order.begin(), order.end(), before);
-        return;
-    }
-    try {
-        std::sort(middle, order.end(), before);
-    } catch (...) {
-        firstHalf.wait();
-        throw;
-    }
-    firstHalf.get();
-    std::inplace_merge(order.begin(), middle, order.end(), before);
 }
 
 } // namespace
 
-// Case-folds UTF-8 text; ASCII, by far the most common, without decoding.
-void AppendFolded(QByteArray& out, const char* s, qsizetype n)
-{
-    if (isAscii(s, n)) {
-        const qsizetype start = out.size();
-        out.append(s, n);
-        char* d = out.data() + start;
-        for (qsizetype k = 0; k < n; ++k)
-            if (d[k] >= 'A' && d[k] <= 'Z')
-                d[k] = char(d[k] + ('a' - 'A'));
-        return;
-    }
-    out.append(QString::fromUtf8(s, n).toCaseFolded().toUtf8());
-}
-
-// --- TTextKeys ---------------------------------------------------------------
-
-TTextKeys::TTextKeys() { collator.setCaseSensitivity(Qt::CaseInsensitive); }
-
 std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std::atomic<bool>* unwanted)
 {
-    quint32 steps = 0;
-    auto step = [&] {
-        if (unwanted && (++steps & 0xffff) == 0 && unwanted->load(std::memory_order_relaxed))
+    const std::function<void()> step = [unwanted] {
+        if (unwanted && unwanted->load(std::memory_order_relaxed))
             throw Unwanted();
     };
     auto k = std::make_unique<TTextKeys>();
     const int n = source.rows;
     k->keys.assign(size_t(n), TColumnStore::NullKey);
-
-    // Equal byte strings share one sort key; only distinct ones go to the collator.
     std::vector<Ref> unique;
     std::vector<int> uniqueOf(size_t(n), -1);
-    {
-        QHash<QByteArrayView, int> seen;
-        for (int row = 0; row < n; ++row) {
-            step();
-            if (source.null[row])
-                continue;
-            const Ref ref = rowTextRef(source, k->side, row);
-            // Values held in another form (rare) live in side, which moves
-            // as it grows: they are not looked up, each gets an entry of its
-            // own, and equal sort keys still share one key below.
-            const QByteArrayView bytes = refText(source.arena, k->side, ref);
-            const auto found = ref.side ? seen.cend() : seen.constFind(bytes);
-            if (found != seen.cend()) {
-                uniqueOf[size_t(row)] = found.value();
-                continue;
-            }
-            const int u = int(unique.size());
-            if (!ref.side)
-                seen.insert(bytes, u);
-            unique.push_back(ref);
-            uniqueOf[size_t(row)] = u;
+    collectTexts(source, k->side, unique, uniqueOf, step);
+
+    // Sort keys of the texts, many of them in two halves at once, each with a
+    // collation of its own.
+    std::string bytes[2];
+    std::vector<std::pair<size_t, quint32>> spans(unique.size()); // offset into bytes[half], length
+    const size_t middle = unique.size() < 65536 ? unique.size() : unique.size() / 2;
+    auto makeKeys = [&](int half, size_t from, size_t to) {
+        TCollation collation;
+        std::string& out = bytes[half];
+        out.reserve((to - from) * 24);
+        for (size_t u = from; u < to; ++u) {
+            if ((u & 0xffff) == 0)
+                step();
+            const QByteArrayView text = refText(source.arena, k->side, unique[u]);
+            const size_t offset = out.size();
+            collation.AppendKey(out, text.data(), text.size());
+            spans[u] = {offset, quint32(out.size() - offset)};
         }
-    }
-
-    // The C locale's sort key is the text itself, case and all, while its
-    // compare ignores case: the keys are made of the folded text there, so
-    // that equal texts ignoring case share a key and a text placed later
-    // (by compare) lands where a fresh sort would put it.
-    const bool plain = k->collator.locale().language() == QLocale::C;
-    std::vector<QCollatorSortKey> sortKeys;
-    sortKeys.reserve(unique.size());
-    for (const Ref& ref : unique) {
-        step();
-        const QByteArrayView bytes = refText(source.arena, k->side, ref);
-        const QString text = QString::fromUtf8(bytes.data(), bytes.size());
-        sortKeys.push_back(k->collator.sortKey(plain ? text.toCaseFolded() : text));
-    }
-    std::vector<int> order(unique.size());
-    for (size_t u = 0; u < order.size(); ++u)
-        order[u] = int(u);
-    auto before = [&](int a, int b) {
-        step();
-        return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0;
     };
-    sortOnTwoThreads(order, before);
+    if (middle == unique.size())
+        makeKeys(0, 0, middle);
+    else
+        RunOnTwoThreads([&] { makeKeys(0, 0, middle); }, [&] { makeKeys(1, middle, unique.size()); });
+    std::vector<TByteKey> sortKeys(unique.size());
+    for (size_t u = 0; u < unique.size(); ++u)
+        sortKeys[u] = {bytes[u < middle ? 0 : 1].data() + spans[u].first, spans[u].second};
+    spans = {};
 
+    const std::vector<int> order = OrderByteKeys(sortKeys, step);
     std::vector<qint64> keyOfUnique(unique.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        const int u = order[i];
-        if (i == 0 || sortKeys[size_t(order[i - 1])].compare(sortKeys[size_t(u)]) != 0)
-            k->distinct.push_back({qint64(k->distinct.size() + 1) * Gap, unique[size_t(u)]});
-        keyOfUnique[size_t(u)] = k->distinct.back().key;
+        const TByteKey& key = sortKeys[size_t(order[i])];
+        const TByteKey* before = i ? &sortKeys[size_t(order[i - 1])] : nullptr;
+        if (!before || CompareKeys(before->bytes, before->length, key.bytes, key.length) != 0)
+            k->distinct.push_back({qint64(k->distinct.size() + 1) * Gap, unique[size_t(order[i])]});
+        keyOfUnique[size_t(order[i])] = k->distinct.back().key;
     }
     for (int row = 0; row < n; ++row)
         if (uniqueOf[size_t(row)] >= 0)
@@ -183,7 +161,7 @@ std::pair<size_t, bool> TTextKeys::LowerBound(const char* arena, const QString& 
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
         const QByteArrayView other = refText(arena, side, distinct[mid].text);
-        const int c = collator.compare(text, QString::fromUtf8(other.data(), other.size()));
+        const int c = collation->Compare(text, QString::fromUtf8(other.data(), other.size()));
         if (c == 0)
             return {mid, true};
         if (c > 0)
@@ -262,7 +240,7 @@ std::unique_ptr<TFoldedTexts> TFoldedTexts::buildPlain(const TTextSource& source
         f->spans.emplace_back(source.text[r].first, r);
         end = source.text[r].first + source.text[r].second;
     }
-    if (!isAscii(source.arena, end))
+    if (!IsAsciiText(source.arena, end))
         return nullptr;
     f->arena = QByteArray(source.arena, end);
     for (char& c : f->arena)

@@ -4,8 +4,9 @@
 // and case-folded texts (TFoldedTexts). Both read the column's values
 // through a TTextSource and are owned by the column store, which keeps them
 // up to date row by row (see TColumnStore).
+#include "uCollation.h"
+
 #include <QByteArray>
-#include <QCollator>
 #include <QHash>
 #include <QVariant>
 #include <atomic>
@@ -45,13 +46,14 @@ struct TTextKeys {
         Ref text;
     };
 
-    QCollator collator;
+    std::unique_ptr<TCollation> collation; // for texts placed later
     std::vector<qint64> keys;       // per row
     std::vector<Distinct> distinct; // ascending keys, collation order
     QByteArray side;                // texts of rows held in another form
     quint64 generation = 0;
 
     TTextKeys();
+    ~TTextKeys();
 
     // Thrown by Build when unwanted was set.
     struct Unwanted {};
@@ -97,6 +99,3 @@ struct TFoldedTexts {
 private:
     static std::unique_ptr<TFoldedTexts> buildPlain(const TTextSource& source);
 };
-
-// Appends the case-folded form of UTF-8 text.
-void AppendFolded(QByteArray& out, const char* text, qsizetype length);
