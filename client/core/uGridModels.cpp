@@ -1,9 +1,9 @@
 #include "uGridModels.h"
 
+#include "uCollation.h"
 #include "uRecordModel.h"
 #include "uRowOrder.h"
 
-#include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
@@ -22,14 +22,11 @@ template <typename T> int threeWay(T a, T b) { return a < b ? -1 : (a > b ? 1 : 
 // A date-time value against the period [from, to): -1 before, 0 inside, 1 after.
 int periodCompare(qint64 packed, qint64 from, qint64 to) { return packed < from ? -1 : (packed >= to ? 1 : 0); }
 
-QCollator& textCollator()
+// The grid's text order, as the column stores' keys have it.
+const TCollation& textCollation()
 {
-    static QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
+    static const TCollation collation;
+    return collation;
 }
 
 } // namespace
@@ -286,18 +283,21 @@ void TGridSortFilter::materializeGenericKeys()
                 }
                 of[size_t(r)] = it.value();
             }
-            std::vector<QCollatorSortKey> sortKeys;
-            sortKeys.reserve(texts.size());
-            for (const QString& t : texts)
-                sortKeys.push_back(textCollator().sortKey(t));
+            // Sort keys of the grid's text order: equal ignoring case, equal rank.
+            TCollation collation;
+            std::vector<std::string> sortKeys(texts.size());
+            for (size_t i = 0; i < texts.size(); ++i) {
+                const QByteArray utf8 = texts[i].toUtf8();
+                collation.AppendKey(sortKeys[i], utf8.constData(), utf8.size());
+            }
             std::vector<int> order(texts.size());
             for (size_t i = 0; i < order.size(); ++i)
                 order[i] = int(i);
-            std::sort(order.begin(), order.end(), [&](int a, int b) { return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0; });
+            std::sort(order.begin(), order.end(), [&](int a, int b) { return sortKeys[size_t(a)] < sortKeys[size_t(b)]; });
             std::vector<qint64> rank(texts.size());
             qint64 current = 0;
             for (size_t i = 0; i < order.size(); ++i) {
-                if (i == 0 || sortKeys[size_t(order[i - 1])].compare(sortKeys[size_t(order[i])]) != 0)
+                if (i == 0 || sortKeys[size_t(order[i - 1])] != sortKeys[size_t(order[i])])
                     ++current;
                 rank[size_t(order[i])] = current;
             }
@@ -484,7 +484,7 @@ bool TGridSortFilter::meets(int row, const Check& check) const
         const qint64 key = store->orderKey(row);
         cmp = key < bound.key ? -1 : (key > bound.key || !bound.exact ? 1 : 0);
     } else {
-        cmp = textCollator().compare(readValue().toString(), c.operand);
+        cmp = textCollation().Compare(readValue().toString(), c.operand);
     }
     return c.Matches(cmp);
 }
