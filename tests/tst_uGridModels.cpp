@@ -375,6 +375,56 @@ private slots:
 
     // A new row stays at the end (and in the filter) until it is stored; then
     // it takes its place or leaves the filtered rows.
+    void reordersInPlace_data()
+    {
+        fastAndGeneralPaths();
+    }
+
+    // A new sort that changes nothing but the order moves the rows without a
+    // reset: the rows shown stay the same (a pinned new record last),
+    // persistent indexes follow their records, and a grouped grid says no.
+    void reordersInPlace()
+    {
+        QFETCH(bool, fast);
+        TGridSortFilter rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        rows.setSourceModel(m_source.get());
+        if (fast)
+            rows.SetRecordset(m_records.get());
+        rows.SetFilterText(cGenre, "<> drama");
+        rows.SetSortKeys({{cTitle, Qt::AscendingOrder}});
+        if (fast) {
+            m_records->Append();
+            m_records->SetFieldValue("Title", "Aardvark");
+        }
+        const QStringList before = columnTexts(rows, cTitle);
+        const int fred = before.indexOf("Fred");
+        const QPersistentModelIndex held = rows.index(fred, cYear);
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy reordered(&rows, &TGridSortFilter::reordered);
+
+        QVERIFY(rows.ReorderInPlace({{cTitle, Qt::DescendingOrder}}));
+        QStringList expected = QStringList({"Fred", "banana split", "apple", "Alien", ""});
+        if (fast)
+            expected << "Aardvark"; // not stored: stays last
+        QCOMPARE(columnTexts(rows, cTitle), expected);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(reordered.count(), 1);
+        QCOMPARE(held.row(), 0);
+        QCOMPARE(held.column(), int(cYear));
+        QCOMPARE(rows.SortKeys(), QVector<TGridSortKey>({{cTitle, Qt::DescendingOrder}}));
+        const auto movedTo = reordered.first().first().value<std::vector<int>>();
+        QCOMPARE(movedTo[size_t(fred)], 0);
+        if (fast)
+            m_records->Cancel();
+
+        rows.SetGroupLevels({{cGenre, Qt::AscendingOrder}});
+        const QStringList grouped = columnTexts(rows, cTitle);
+        QVERIFY(!rows.ReorderInPlace({{cYear, Qt::AscendingOrder}}));
+        QCOMPARE(columnTexts(rows, cTitle), grouped);
+        QCOMPARE(rows.SortKeys(), QVector<TGridSortKey>({{cTitle, Qt::DescendingOrder}}));
+    }
+
     void newRowWaitsAtTheEndUntilStored()
     {
         TGridSortFilter rows;

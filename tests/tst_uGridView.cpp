@@ -48,6 +48,18 @@ const QList<Movie> kMovies = {
     {"Drive", 2011, "Crime", "Blu-ray"},
 };
 
+// What of a widget is painted while it watches.
+struct TPaintWatch : QObject {
+    explicit TPaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
+
 } // namespace
 
 class TestGridView : public QObject {
@@ -433,6 +445,33 @@ private slots:
         QCOMPARE(shownTitles(grid), QStringList({"Brazil", "Heat", "Fargo", "Drive", "Gattaca", "Casablanca", "Alien"}));
         QTest::mouseClick(header, Qt::LeftButton, Qt::ControlModifier, sectionCenter(grid, "Genre"));
         QCOMPARE(grid.SortSequence().size(), 1);
+    }
+
+    // A sort of rows not grouped moves them in place: the tree is not reset
+    // (it would lay out every row again), the selection goes as with a reset.
+    void sortingMovesRowsInPlace()
+    {
+        TGridView grid;
+        QVERIFY(showMovies(grid));
+        QTreeView* view = grid.View();
+        QSignalSpy resets(view->model(), &QAbstractItemModel::modelAboutToBeReset);
+        view->selectionModel()->select(view->model()->index(2, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCoreApplication::processEvents();
+        TPaintWatch painted(view->viewport());
+        grid.SetSortSequence({{"Title", Qt::DescendingOrder}});
+        QCOMPARE(resets.count(), 0);
+        // Every row in sight is drawn anew, not only the rows focus left and took.
+        const QRect middleRow = view->visualRect(view->model()->index(3, TGroupModel::ViewColumn(m_records->FieldIndex("Title"))));
+        QTRY_VERIFY(painted.region.contains(middleRow));
+        QCOMPARE(shownTitles(grid), QStringList({"Heat", "Gattaca", "Fargo", "Drive", "Casablanca", "Brazil", "Alien"}));
+        QCOMPARE(view->currentIndex().row(), 0);
+        QCOMPARE(m_records->FieldText("Title"), QString("Heat"));
+        QCOMPARE(view->selectionModel()->selectedRows(1).size(), 1); // the focused row only
+        QCOMPARE(view->selectionModel()->selectedRows(1).first().row(), 0);
+
+        // Grouped, the rows are reset: the groups are new.
+        grid.GroupBy("Genre");
+        QCOMPARE(resets.count(), 1);
     }
 
     void groupingByDraggingAndUngroup()

@@ -21,8 +21,6 @@
 #include <memory>
 #include <random>
 
-// Where the data module finds and keeps its files. Empty members are worked
-// out as the program does at start-up (see ResolveProgramFolder / FindTemplate).
 // Shows the hourglass cursor for as long as it lives, whether the work in its
 // scope ends normally or by an exception.
 class TWaitCursor {
@@ -33,6 +31,8 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
+// Where the data module finds and keeps its files. Empty members are worked
+// out as the program does at start-up (see ResolveProgramFolder / FindTemplate).
 struct TDataModOptions {
     QString programFolder; // holds collection.mdb, Temp/ and the files the program writes
     QString templatePath;  // the template empty.mdb

@@ -570,6 +570,38 @@ void TGridSortFilter::SetOrder(const QVector<TGridSortKey>& groupLevels, const Q
     resetAll();
 }
 
+bool TGridSortFilter::ReorderInPlace(const QVector<TGridSortKey>& sortKeys)
+{
+    if (!m_groups.isEmpty() || m_heldBack || (fast() && m_records->Loading()))
+        return false;
+    m_sort = sortKeys;
+    rebuildKeys();
+    m_genericKeys.clear();
+    if (!fast())
+        materializeGenericKeys();
+    sortAll();
+    // The rows shown before, in the new order; a new record pinned last stays.
+    const std::vector<int> was = m_rows;
+    m_rows.clear();
+    m_rows.reserve(was.size());
+    for (int r : m_order)
+        if (m_proxyOf[size_t(r)] >= 0)
+            m_rows.push_back(r);
+    if (m_pinned >= 0)
+        m_rows.push_back(m_pinned);
+    reindex();
+    std::vector<int> movedTo(was.size());
+    for (size_t p = 0; p < was.size(); ++p)
+        movedTo[p] = m_proxyOf[size_t(was[p])];
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList moved;
+    for (const QModelIndex& index : persistent)
+        moved << createIndex(movedTo[size_t(index.row())], index.column());
+    changePersistentIndexList(persistent, moved);
+    emit reordered(movedTo);
+    return true;
+}
+
 void TGridSortFilter::sort(int column, Qt::SortOrder order)
 {
     SetSortKeys(column < 0 ? QVector<TGridSortKey>() : QVector<TGridSortKey>{{column, order}});

@@ -72,6 +72,13 @@ public:
     QVector<TGridSortKey> GroupLevels() const { return m_groups; }
     // Both at once, with one re-sort.
     void SetOrder(const QVector<TGridSortKey>& groupLevels, const QVector<TGridSortKey>& sortKeys);
+    // SetSortKeys without a reset, where nothing but the rows' order changes:
+    // not grouped and no rows held back while records are read. The rows
+    // shown stay the same, persistent indexes follow their rows, and
+    // reordered() tells the models above, so that a view keeps its layout (a
+    // reset has a tree view lay out every row again: 35 ms for a million).
+    // Returns false, changing nothing, where only SetSortKeys will do.
+    bool ReorderInPlace(const QVector<TGridSortKey>& sortKeys);
 
     // Filter row. Criteria are kept while the filter is inactive and apply
     // again when it becomes active. Active at creation.
@@ -116,6 +123,10 @@ public:
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // After ReorderInPlace: the row at proxy row p is now at movedTo[p].
+    void reordered(const std::vector<int>& movedTo);
 
 private:
     struct Key {

@@ -63,6 +63,17 @@ TGroupModel::TGroupModel(TGridSortFilter* rows, QObject* parent) : QAbstractItem
         for (int f = tl.row(); f <= br.row(); ++f)
             emit dataChanged(recordIndex(f, ViewColumn(tl.column())), recordIndex(f, ViewColumn(br.column())), roles);
     });
+    // Only records change places, not grouped: the view keeps its rows.
+    connect(rows, &TGridSortFilter::reordered, this, [this](const std::vector<int>& movedTo) {
+        const QModelIndexList persistent = persistentIndexList();
+        QModelIndexList moved;
+        for (const QModelIndex& index : persistent) {
+            const int row = flatRowOf(index);
+            moved << (row >= 0 && row < int(movedTo.size()) ? recordIndex(movedTo[size_t(row)], index.column()) : index);
+        }
+        changePersistentIndexList(persistent, moved);
+        emit recordsReordered();
+    });
     connect(rows, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation orientation, int first, int last) {
         if (orientation == Qt::Horizontal) {
             emit headerDataChanged(orientation, ViewColumn(first), ViewColumn(last));

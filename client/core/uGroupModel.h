@@ -26,7 +26,10 @@
 // of each level), so that a view can expand them again after the rows were
 // read again or the grouping rebuilt (ExpandedGroups). Changes of the flat
 // rows pass through as row signals while not grouped; while grouped they
-// reset the model.
+// reset the model. Records reordered in place (TGridSortFilter::
+// ReorderInPlace) keep their indexes' places; persistent indexes follow
+// their records, and recordsReordered() asks the view to paint them again:
+// a dataChanged over a million rows would have it work out each row's place.
 class TGroupModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -71,6 +74,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void recordsReordered();
 
 private:
     struct Node {

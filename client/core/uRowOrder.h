@@ -2,11 +2,12 @@
 // Ordering rows by integer keys, for the grid's sort and grouping over up to
 // a few million rows: a stable least-significant-digit radix sort that reads
 // each key array once per level and costs a few passes over the rows, where
-// a comparison sort of a million rows takes ten times as long.
+// a comparison sort of a million rows takes ten times as long. And ordering
+// byte keys, from which the text columns' order keys are dealt out.
 //
 // Keys are the order keys of TColumnStore (ascending as they compare, the
-// caller turns a descending key with ~key beforehand). Nothing here raises or
-// keeps a pointer past the call.
+// caller turns a descending key with ~key beforehand). Nothing here raises
+// (but what a caller's step throws) or keeps a pointer past the call.
 #include <QtGlobal>
 #include <functional>
 #include <vector>

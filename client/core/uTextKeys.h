@@ -58,8 +58,8 @@ struct TTextKeys {
     // Thrown by Build when unwanted was set.
     struct Unwanted {};
     // The keys of every row of source. Touches nothing but source and what it
-    // makes, so it may run on any thread; unwanted (may be null) is looked at
-    // now and then.
+    // makes, so it may run on any thread; for a large column it takes a second
+    // thread for a while. unwanted (may be null) is looked at now and then.
     static std::unique_ptr<TTextKeys> Build(const TTextSource& source, const std::atomic<bool>* unwanted = nullptr);
 
     // Position of the first distinct entry not before text, and whether it

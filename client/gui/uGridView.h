@@ -219,6 +219,7 @@ private:
     void bindColumns();
     void applyColumns();
     void applyOrder();
+    bool reorderInPlace(const QVector<TGridSortKey>& sorts);
     void applyIndicatorWidth();
     void readColumnOrder();
     void updateFilterBox();
