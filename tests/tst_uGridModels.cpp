@@ -439,6 +439,9 @@ private slots:
         m_records->SetFieldValue("rec_id", 4242);
         QCOMPARE(rows.rowCount(), 4);
         QCOMPARE(rows.SourceRow(3), m_records->RecNo());
+        rows.SetFilterText(cGenre, "dram"); // filtered anew: the new record stays
+        QCOMPARE(rows.rowCount(), 4);
+        QCOMPARE(rows.SourceRow(3), m_records->RecNo());
         m_records->SetFieldValue("Title", "Brazil");
         m_records->SetFieldValue("Genre", "Drama");
         QCOMPARE(rows.SourceRow(3), m_records->RecNo()); // not stored yet: stays put
@@ -457,6 +460,15 @@ private slots:
         QCOMPARE(rows.rowCount(), 5);
         m_records->Cancel();
         QCOMPARE(rows.rowCount(), 4);
+
+        // Grouped, a new record is not pinned last but stays in sight too.
+        rows.SetGroupLevels({{cGenre, Qt::AscendingOrder}});
+        m_records->Append();
+        QCOMPARE(rows.rowCount(), 5);
+        rows.SetFilterText(cGenre, "drama");
+        QCOMPARE(rows.rowCount(), 5);
+        QCOMPARE(rows.ProxyRow(m_records->RecNo()) >= 0, true);
+        m_records->Cancel();
     }
 
     // While a record is typed its group rows keep their own value and count:

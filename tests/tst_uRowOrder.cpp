@@ -103,6 +103,10 @@ void TestRowOrder::ordersAsAStableSortDoes_data()
         << Keys{column(n, 8, 5, [](std::mt19937_64& r) { return qint64(r() % 4); }), reversed(column(n, 9, 5, years)),
                 column(n, 10, 0, texts)}
         << n - 1;
+    // More than 64 bits of codes together: sorted level by level.
+    QTest::newRow("full range, then years") << Keys{column(n, 11, 5, anything), column(n, 12, 5, years)} << 3;
+    QTest::newRow("few values, then the full range")
+        << Keys{column(n, 13, 5, [](std::mt19937_64& r) { return qint64(r() % 3); }), column(n, 14, 5, anything)} << -1;
     QTest::newRow("extreme values")
         << Keys{{std::numeric_limits<qint64>::max(), TColumnStore::NullKey, std::numeric_limits<qint64>::max() - 5,
                  TColumnStore::NullKey + 2, 0, ~TColumnStore::OddKey, TColumnStore::OddKey, -1}}

@@ -110,6 +110,7 @@ public:
 
     // Typed values, for rows that are neither null nor odd.
     bool isOdd(int row) const { return !m_odd.isEmpty() && m_odd.contains(row); }
+    bool HasOdd() const { return !m_odd.isEmpty(); }
     qint64 intAt(int row) const { return m_ints[row]; }        // Integer, YesNo, DateTime (packed), lazy sizes
     double doubleAt(int row) const { return m_doubles[row]; }  // Double, Currency
     QByteArrayView textAt(int row) const;                      // Text, Memo: UTF-8

@@ -499,6 +499,28 @@ bool TGridSortFilter::accepts(int sourceRow) const
     return true;
 }
 
+// Per source row: whether accepts() holds, made check by check in row order
+// from the checks' hits; empty where a check has none, or values held in
+// another form that the hits may see otherwise than accepts(). Asking
+// accepts() row by row in sorted order reads each column out of order, a
+// cache miss per row and check.
+std::vector<char> TGridSortFilter::acceptedRows() const
+{
+    const size_t n = size_t(sourceModel() ? sourceModel()->rowCount() : 0);
+    for (const Check& check : m_checks)
+        if (check.hits.size() != n || !check.store || check.store->HasOdd())
+            return {};
+    std::vector<char> accepted(n, 1);
+    for (const Check& check : m_checks)
+        for (size_t r = 0; r < n; ++r)
+            accepted[r] &= check.hits[r];
+    if (m_checkFast && m_records->Updatable())
+        for (size_t r = 0; r < n; ++r)
+            if (m_records->RowId(int(r)) < 0)
+                accepted[r] = 1; // a new record stays in sight until it is stored
+    return accepted;
+}
+
 void TGridSortFilter::applyFilter()
 {
     m_rows.clear();
@@ -507,9 +529,16 @@ void TGridSortFilter::applyFilter()
     } else {
         prepareChecks(true);
         m_rows.reserve(m_order.size());
-        for (int r : m_order)
-            if (accepts(r))
-                m_rows.push_back(r);
+        const std::vector<char> accepted = acceptedRows();
+        if (!accepted.empty()) {
+            for (int r : m_order)
+                if (accepted[size_t(r)])
+                    m_rows.push_back(r);
+        } else {
+            for (int r : m_order)
+                if (accepts(r))
+                    m_rows.push_back(r);
+        }
     }
     if (m_pinned >= 0)
         m_rows.push_back(m_pinned);

@@ -153,6 +153,7 @@ private:
         std::vector<char> hits; // Contains on a text store, for a pass over all rows: per source row
     };
     bool accepts(int sourceRow) const; // by the checks prepared last
+    std::vector<char> acceptedRows() const; // accepts() of every row at once, where the checks allow
     bool meets(int sourceRow, const Check& check) const;
     // allRows: for a pass over every row, what can be is found for all rows at once.
     void prepareChecks(bool allRows = false) const;

@@ -90,6 +90,38 @@ void scatter(const std::vector<Item>& from, std::vector<Item>& to, int shift)
         to[start[(item.code >> shift) & (kBuckets - 1)]++] = item;
 }
 
+// The codes of every level packed into one, the first level highest, while
+// the items are still in row order: the rows are then sorted in one go. Level
+// by level, each later level's keys would be read in the order the passes
+// before left, a cache miss per row. Returns the bits used, or -1 when the
+// levels do not fit into 64 bits together (items' codes are then undefined).
+int packedCodesOf(const std::vector<std::vector<qint64>>& keys, std::vector<Item>& items)
+{
+    std::vector<quint64> packed(items.size(), 0);
+    int used = 0;
+    for (size_t k = keys.size(); k-- > 0;) {
+        const int bits = codesOf(keys[k], items);
+        if (bits == 0)
+            continue;
+        if (used + bits > 64)
+            return -1;
+        for (size_t i = 0; i < items.size(); ++i)
+            packed[i] |= items[i].code << used;
+        used += bits;
+    }
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].code = packed[i];
+    return used;
+}
+
+void sortPasses(std::vector<Item>& items, std::vector<Item>& spare, int bits)
+{
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+        scatter(items, spare, shift);
+        items.swap(spare);
+    }
+}
+
 } // namespace
 
 std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, int rowCount, int skip)
@@ -100,14 +132,14 @@ std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, i
         if (r != skip)
             items.push_back({0, r});
     spare.resize(items.size());
-    // Least significant level first: each stable pass keeps the order the
-    // later levels (and finally the row numbers) gave to equal keys.
-    for (size_t k = keys.size(); k-- > 0;) {
-        const int bits = codesOf(keys[k], items);
-        for (int shift = 0; shift < bits; shift += kDigitBits) {
-            scatter(items, spare, shift);
-            items.swap(spare);
-        }
+    const int packedBits = keys.size() > 1 ? packedCodesOf(keys, items) : -1;
+    if (packedBits >= 0) {
+        sortPasses(items, spare, packedBits);
+    } else {
+        // Least significant level first: each stable pass keeps the order the
+        // later levels (and finally the row numbers) gave to equal keys.
+        for (size_t k = keys.size(); k-- > 0;)
+            sortPasses(items, spare, codesOf(keys[k], items));
     }
     std::vector<int> rows;
     rows.reserve(items.size());
