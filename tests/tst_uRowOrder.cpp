@@ -118,7 +118,16 @@ void TestRowOrder::ordersAsAStableSortDoes()
     QFETCH(Keys, keys);
     QFETCH(int, skip);
     const int rows = keys.empty() ? 10 : int(keys[0].size());
-    QCOMPARE(OrderRowsByKeys(keys, rows, skip), plainOrder(keys, rows, skip));
+    std::vector<quint64> codes;
+    const std::vector<int> order = OrderRowsByKeys(keys, rows, skip, &codes);
+    QCOMPARE(order, plainOrder(keys, rows, skip));
+    // The first level's codes: one per row, equal exactly where the keys are.
+    QCOMPARE(codes.size(), order.size());
+    for (size_t i = 1; i < order.size() && !keys.empty(); ++i) {
+        const bool sameKey = keys[0][size_t(order[i])] == keys[0][size_t(order[i - 1])];
+        if ((codes[i] == codes[i - 1]) != sameKey || codes[i] < codes[i - 1])
+            QFAIL(qPrintable(QStringLiteral("codes of rows %1 and %2 do not follow their keys").arg(order[i - 1]).arg(order[i])));
+    }
 }
 
 void TestRowOrder::ordersByteKeys_data()

@@ -370,7 +370,9 @@ void TGridSortFilter::sortAll()
             for (qint64& key : out)
                 key = ~key;
     }
-    m_order = OrderRowsByKeys(keys, n, m_pinned);
+    m_order = OrderRowsByKeys(keys, n, m_pinned, m_groupKeyCount > 0 ? &m_orderCodes : nullptr);
+    if (m_groupKeyCount == 0)
+        m_orderCodes.clear();
 }
 
 // --- filter ---
@@ -524,25 +526,36 @@ std::vector<char> TGridSortFilter::acceptedRows() const
 void TGridSortFilter::applyFilter()
 {
     m_rows.clear();
+    m_rowCodes.clear();
+    const bool coded = m_orderCodes.size() == m_order.size() && m_pinned < 0;
     if (!Filtering()) {
         m_rows = m_order;
+        if (coded)
+            m_rowCodes = m_orderCodes;
     } else {
         prepareChecks(true);
         m_rows.reserve(m_order.size());
         const std::vector<char> accepted = acceptedRows();
-        if (!accepted.empty()) {
-            for (int r : m_order)
-                if (accepted[size_t(r)])
-                    m_rows.push_back(r);
-        } else {
-            for (int r : m_order)
-                if (accepts(r))
-                    m_rows.push_back(r);
+        for (size_t i = 0; i < m_order.size(); ++i) {
+            const int r = m_order[i];
+            if (accepted.empty() ? accepts(r) : accepted[size_t(r)] != 0) {
+                m_rows.push_back(r);
+                if (coded)
+                    m_rowCodes.push_back(m_orderCodes[i]);
+            }
         }
     }
     if (m_pinned >= 0)
         m_rows.push_back(m_pinned);
+    m_rowsCoded = coded ? m_rows : std::vector<int>();
     reindex();
+}
+
+const std::vector<quint64>* TGridSortFilter::FirstGroupCodes() const
+{
+    if (m_groupKeyCount == 0 || m_rowCodes.size() != m_rows.size() || m_rowsCoded != m_rows)
+        return nullptr;
+    return &m_rowCodes;
 }
 
 void TGridSortFilter::reindex()

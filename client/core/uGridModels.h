@@ -109,6 +109,11 @@ public:
     int GroupLevelCount() const { return m_groupKeyCount; }
     int GroupColumn(int level) const { return m_keys[level].column; }
     qint64 GroupKey(int level, int proxyRow) const;
+    // The first level's groups as codes of the rows in proxy order (equal
+    // codes, same group), as the last sort left them; null where the rows
+    // have changed since. Reading them beats GroupKey row by row, whose keys
+    // lie in source order.
+    const std::vector<quint64>* FirstGroupCodes() const;
     QString GroupValueText(int level, int proxyRow) const;
     QString GroupIdentity(int level, int proxyRow) const;
 
@@ -191,6 +196,10 @@ private:
     std::vector<int> m_order;   // every source row but the pinned one, sorted
     std::vector<int> m_rows;    // proxy row -> source row (filtered m_order, pinned row last)
     std::vector<int> m_proxyOf; // source row -> proxy row or -1
+    // Grouped: the first level's codes of m_order's rows, and of m_rows' rows
+    // as the filter left them (m_rowsCoded: the rows they were made for).
+    std::vector<quint64> m_orderCodes, m_rowCodes;
+    std::vector<int> m_rowsCoded;
     int m_pinned = -1;          // a new row kept at the end until stored
     std::vector<std::vector<qint64>> m_genericKeys; // without the fast path: per key, by source row
     mutable QHash<int, ShownTexts*> m_shown;        // folded shown texts per column, made on demand

@@ -96,14 +96,22 @@ void TGroupModel::rebuild()
     const int levels = m_rows->GroupLevelCount();
     if (levels == 0)
         return;
-    // Splits flat rows [first, last) into runs of equal keys at a level.
-    auto split = [this](int parent, int level, int first, int last) {
+    // Splits flat rows [first, last) into runs of equal keys at a level; the
+    // first level by the codes the sort left, where they are at hand.
+    const std::vector<quint64>* codes = m_rows->FirstGroupCodes();
+    auto split = [this, codes](int parent, int level, int first, int last) {
         int row = 0;
         for (int i = first; i < last;) {
-            const qint64 key = m_rows->GroupKey(level, i);
             int j = i + 1;
-            while (j < last && m_rows->GroupKey(level, j) == key)
-                ++j;
+            if (level == 0 && codes) {
+                const quint64 code = (*codes)[size_t(i)];
+                while (j < last && (*codes)[size_t(j)] == code)
+                    ++j;
+            } else {
+                const qint64 key = m_rows->GroupKey(level, i);
+                while (j < last && m_rows->GroupKey(level, j) == key)
+                    ++j;
+            }
             m_nodes.push_back({parent, level, row++, i, j, -1, 0});
             i = j;
         }

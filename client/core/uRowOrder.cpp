@@ -95,11 +95,13 @@ void scatter(const std::vector<Item>& from, std::vector<Item>& to, int shift)
 // by level, each later level's keys would be read in the order the passes
 // before left, a cache miss per row. Returns the bits used, or -1 when the
 // levels do not fit into 64 bits together (items' codes are then undefined).
-int packedCodesOf(const std::vector<std::vector<qint64>>& keys, std::vector<Item>& items)
+// firstShift: where the first level's code begins.
+int packedCodesOf(const std::vector<std::vector<qint64>>& keys, std::vector<Item>& items, int& firstShift)
 {
     std::vector<quint64> packed(items.size(), 0);
     int used = 0;
     for (size_t k = keys.size(); k-- > 0;) {
+        firstShift = used;
         const int bits = codesOf(keys[k], items);
         if (bits == 0)
             continue;
@@ -124,7 +126,8 @@ void sortPasses(std::vector<Item>& items, std::vector<Item>& spare, int bits)
 
 } // namespace
 
-std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, int rowCount, int skip)
+std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, int rowCount, int skip,
+                                 std::vector<quint64>* firstCodes)
 {
     std::vector<Item> items, spare;
     items.reserve(size_t(rowCount));
@@ -132,12 +135,14 @@ std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, i
         if (r != skip)
             items.push_back({0, r});
     spare.resize(items.size());
-    const int packedBits = keys.size() > 1 ? packedCodesOf(keys, items) : -1;
+    int firstShift = 0; // where the items' codes hold keys[0]'s at the end
+    const int packedBits = keys.size() > 1 ? packedCodesOf(keys, items, firstShift) : -1;
     if (packedBits >= 0) {
         sortPasses(items, spare, packedBits);
     } else {
         // Least significant level first: each stable pass keeps the order the
         // later levels (and finally the row numbers) gave to equal keys.
+        firstShift = 0;
         for (size_t k = keys.size(); k-- > 0;)
             sortPasses(items, spare, codesOf(keys[k], items));
     }
@@ -145,6 +150,12 @@ std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, i
     rows.reserve(items.size());
     for (const Item& item : items)
         rows.push_back(item.row);
+    if (firstCodes) {
+        firstCodes->clear();
+        firstCodes->reserve(items.size());
+        for (const Item& item : items)
+            firstCodes->push_back(keys.empty() || firstShift >= 64 ? 0 : item.code >> firstShift);
+    }
     return rows;
 }
 

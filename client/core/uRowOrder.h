@@ -14,7 +14,11 @@
 
 // The rows 0..rowCount-1 except skip (-1: none), ordered by keys[0], then
 // keys[1] and so on, then by row number. Every keys[k] holds rowCount values.
-std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, int rowCount, int skip = -1);
+// firstCodes (may be null) gets a code of keys[0] for each row returned, in
+// the same order: equal codes, equal keys. Groups by keys[0] are runs of
+// equal codes, found without reading the keys again row by row.
+std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, int rowCount, int skip = -1,
+                                 std::vector<quint64>* firstCodes = nullptr);
 
 // A sort key of bytes (see TCollation): compared with memcmp, a shorter key
 // before a longer one it begins. The bytes belong to the caller.
