@@ -372,7 +372,7 @@ void TGridSortFilter::sortAll()
     }
     m_order = OrderRowsByKeys(keys, n, m_pinned, m_groupKeyCount > 0 ? &m_orderCodes : nullptr);
     if (m_groupKeyCount == 0)
-        m_orderCodes.clear();
+        m_orderCodes = {};
 }
 
 // --- filter ---
@@ -526,7 +526,7 @@ std::vector<char> TGridSortFilter::acceptedRows() const
 void TGridSortFilter::applyFilter()
 {
     m_rows.clear();
-    m_rowCodes.clear();
+    m_rowCodes = {};
     const bool coded = m_orderCodes.size() == m_order.size() && m_pinned < 0;
     if (!Filtering()) {
         m_rows = m_order;
