@@ -973,16 +973,15 @@ private slots:
         QCOMPARE(stored(kept, "n").toInt(), 2);
         QCOMPARE(records->FieldText("Description"), description);
 
-        // Studio shown after opening: read whole, then sorted, grouped, filtered.
+        // Studio shown after opening: read whole on the side, then sorted, grouped, filtered.
         view->RecTV->SetColumnVisible("Studio", true);
         QVERIFY(visibleColumns(view).contains("Studio"));
         view->RecTV->View()->scrollTo(view->RecTV->Groups()->IndexOfSourceRow(0, TGroupModel::ViewColumn(studio)));
         view->RecTV->View()->viewport()->repaint();
         QCOMPARE(view->RecTV->Groups()->IndexOfSourceRow(0, TGroupModel::ViewColumn(studio)).data().toString(), "Alpha");
         QCOMPARE(view->RecTV->Groups()->IndexOfSourceRow(1, TGroupModel::ViewColumn(studio)).data().toString(), "Beta");
-        QVERIFY(!records->ColumnLoaded(studio)); // shown by blocks of rows, read whole when sorted
+        QTRY_VERIFY(records->ColumnLoaded(studio)); // shown by blocks of rows, read whole on the side
         view->RecTV->SortBy("Studio", Qt::AscendingOrder, false);
-        QVERIFY(records->ColumnLoaded(studio));
         QStringList down;
         for (int r = 0; r < view->RecTV->Rows()->rowCount(); ++r)
             down << records->Value(view->RecTV->Rows()->SourceRow(r), studio).toString();

@@ -585,6 +585,89 @@ private slots:
         QCOMPARE(rs.RecordCount(), 0);
     }
 
+    void columnReadAside_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("taken"); // the column read aside is the one used
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("needed at once") << "load" << true;
+        QTest::newRow("a row edited") << "edit" << false;
+        QTest::newRow("a row deleted") << "delete" << false;
+        QTest::newRow("a new row being typed") << "append" << false;
+        QTest::newRow("in a transaction") << "transaction" << false;
+        QTest::newRow("closed") << "close" << false;
+    }
+
+    // A late column read on a worker is taken when the reading is through,
+    // or at once by whoever needs it; after a write in between it is read
+    // again when needed, with what was written.
+    void columnReadAside()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, taken);
+        createRecordTable("Movie");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Studio] TEXT(100) WITH COMP NULL");
+        const int rows = 20000;
+        {
+            TDbTransaction tx(*m_conn);
+            TDbStatement st(*m_conn, "INSERT INTO personal_movie (rec_id, Studio) VALUES (?, ?)");
+            for (int i = 0; i < rows; ++i) {
+                st.Bind(1, i, ColumnKind::Integer);
+                st.Bind(2, QStringLiteral("Studio %1").arg(i % 7), ColumnKind::Text);
+                st.Step();
+                st.Reset();
+            }
+            tx.Commit();
+        }
+        TDbRecordset rs(*m_conn);
+        rs.SetReadColumns({"rec_id"});
+        rs.Open("SELECT * FROM [personal_Movie]");
+        const int studio = rs.FieldIndex("Studio");
+        QVERIFY(!rs.ColumnLoaded(studio));
+        std::unique_ptr<TDbTransaction> tx;
+        if (meanwhile == "transaction") {
+            tx = std::make_unique<TDbTransaction>(*m_conn);
+            m_conn->Execute("UPDATE personal_movie SET Studio = 'Uncommitted' WHERE rec_id = 3");
+        }
+        rs.ReadColumnAside(studio);
+        if (meanwhile == "load") {
+            rs.LoadColumn(studio); // waits for the worker
+            QVERIFY(rs.ColumnLoaded(studio));
+        } else if (meanwhile == "edit") {
+            rs.SetRecNo(3);
+            rs.SetFieldValue("Studio", "Edited");
+            rs.Post();
+        } else if (meanwhile == "delete") {
+            rs.SetRecNo(3);
+            rs.Delete();
+        } else if (meanwhile == "append") {
+            rs.Append();
+        } else if (meanwhile == "close") {
+            rs.Close();
+            QCoreApplication::processEvents();
+            return; // the worker was stopped: nothing is left to take
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rs.ColumnLoaded(studio), taken, 2000);
+        if (!taken) {
+            QTest::qWait(100);
+            QVERIFY(!rs.ColumnLoaded(studio));
+        }
+        if (meanwhile == "append")
+            rs.Cancel();
+        const TColumnStore* store = rs.Store(studio); // read now where it was not taken
+        QVERIFY(rs.ColumnLoaded(studio));
+        QCOMPARE(store->size(), rs.RecordCount());
+        for (int r = 0; r < rs.RecordCount(); ++r) {
+            const qint64 id = rs.RowId(r);
+            const QString expected = meanwhile == "edit" && id == rs.RowId(3) ? QStringLiteral("Edited")
+                                     : meanwhile == "transaction" && rs.Value(r, rs.FieldIndex("rec_id")).toInt() == 3
+                                         ? QStringLiteral("Uncommitted")
+                                         : QStringLiteral("Studio %1").arg(rs.Value(r, rs.FieldIndex("rec_id")).toInt() % 7);
+            if (store->value(r).toString() != expected)
+                QFAIL(qPrintable(QStringLiteral("row %1: %2, not %3").arg(r).arg(store->value(r).toString(), expected)));
+        }
+    }
+
     // After a background read the text columns' order keys are made on
     // another thread; an edit and a delete made at once wait for them, and
     // the keys then order the rows as keys made on demand do.

@@ -256,6 +256,14 @@ public:
     bool ColumnLoaded(int col) const { return col >= 0 && col < int(m_loaded.size()) && m_loaded[size_t(col)]; }
     // Reads a late column for every stored row. Raises the engine's message.
     void LoadColumn(int col);
+    // Starts reading a late column on a worker of its own (a column the user
+    // just showed), so that its first sort, grouping or filter finds it read.
+    // Whoever needs the column before the worker is through waits for the
+    // rest (Store, LoadColumn). The column is taken only if nothing was
+    // written meanwhile; else it is read when needed, as without this. Does
+    // nothing while rows are still read, in a transaction, for a query
+    // without a table file, or when the column is read or being read.
+    void ReadColumnAside(int col);
 
     // The current record.
     QVariant FieldValue(const QString& name) const;
@@ -312,6 +320,9 @@ private:
     void reserveRows(const TRecordBlock& first);
     void readerFinished(const QString& error, quint64 generation);
     void stopReader();
+    struct TColumnAside;
+    void takeColumnAside();
+    void dropColumnAside();
     void storePending();
     qint64 insertPending();
     void updatePending();
@@ -343,6 +354,7 @@ private:
     bool m_loading = false;
     bool m_readInBackground = false;
     std::unique_ptr<TRecordReader> m_reader;
+    std::unique_ptr<TColumnAside> m_aside; // a late column read on a worker (ReadColumnAside)
     quint64 m_generation = 0; // blocks of a reader stopped since are dropped
     QString m_loadError;
 };

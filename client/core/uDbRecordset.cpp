@@ -297,8 +297,82 @@ void TDbRecordset::WaitForLoad()
     }
 }
 
+// A late column read on a worker: the worker fills rowids, store and error
+// block by block; the user-interface thread looks at them only once the
+// worker is through (Join). The reader goes first, before what it fills.
+struct TDbRecordset::TColumnAside {
+    int col;
+    quint64 generation;
+    int totalChanges; // of the record set's connection when the reading began
+    std::vector<qint64> rowids;
+    TColumnStore store;
+    QString error;
+    std::unique_ptr<TRecordReader> reader;
+
+    TColumnAside(int column, ColumnKind kind, quint64 gen, int changes)
+        : col(column), generation(gen), totalChanges(changes), store(kind, kind == ColumnKind::LongBinary)
+    {
+    }
+    ~TColumnAside() { reader.reset(); }
+};
+
+void TDbRecordset::ReadColumnAside(int col)
+{
+    if (m_state == dsInactive || col < 0 || col >= m_columns.size() || m_loaded[size_t(col)] || m_aside || m_loading)
+        return;
+    const QString file = m_conn.FileName();
+    if (m_table.isEmpty() || !m_allColumns || file.isEmpty() || file == QLatin1String(":memory:") ||
+        !sqlite3_get_autocommit(m_conn.Handle()))
+        return; // uncommitted writes would not be seen by another connection
+    const ColumnKind kind = m_columns[col].type.kind;
+    m_aside = std::make_unique<TColumnAside>(col, kind, m_generation, sqlite3_total_changes(m_conn.Handle()));
+    TColumnAside* aside = m_aside.get();
+    const quint64 generation = m_generation;
+    aside->reader = std::make_unique<TRecordReader>(
+        file, m_table, std::vector<TRecordReaderColumn>{{readExpression(col), kind, kind == ColumnKind::LongBinary}},
+        [aside](std::shared_ptr<TRecordBlock> block) {
+            aside->rowids.insert(aside->rowids.end(), block->rowids.begin(), block->rowids.end());
+            aside->store.appendStore(std::move(block->stores.front()));
+        },
+        [this, aside, generation](const QString& error) {
+            aside->error = error;
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation] {
+                    if (m_aside && m_aside->generation == generation)
+                        takeColumnAside();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+// Waits for the worker and takes its column where it still matches the rows.
+void TDbRecordset::takeColumnAside()
+{
+    if (!m_aside)
+        return;
+    m_aside->reader->Join();
+    const std::unique_ptr<TColumnAside> aside = std::move(m_aside);
+    const int col = aside->col;
+    const bool unchanged = aside->totalChanges == sqlite3_total_changes(m_conn.Handle()) && aside->rowids == m_rowids;
+    if (!aside->error.isEmpty() || !unchanged || m_loaded[size_t(col)])
+        return; // read when needed
+    m_store[size_t(col)] = std::move(aside->store);
+    m_loaded[size_t(col)] = 1;
+    if (!m_readColumns.isEmpty() && !m_readColumns.contains(m_columns[col].name, Qt::CaseInsensitive))
+        m_readColumns << m_columns[col].name;
+}
+
+void TDbRecordset::dropColumnAside()
+{
+    if (m_aside)
+        m_aside->reader->Stop();
+    m_aside.reset();
+}
+
 void TDbRecordset::stopReader()
 {
+    dropColumnAside();
     ++m_generation;
     if (m_reader)
         m_reader->Stop();
@@ -698,6 +772,8 @@ void TDbRecordset::loadForStore(int col) const
 void TDbRecordset::LoadColumn(int col)
 {
     requireActive();
+    if (m_aside && m_aside->col == col)
+        takeColumnAside();
     if (col < 0 || col >= m_columns.size() || m_loaded[size_t(col)] == 1)
         return;
     // While rows still arrive, the rows here now are read; each block that

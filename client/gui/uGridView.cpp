@@ -515,6 +515,10 @@ void TGridView::SetColumnVisible(const QString& field, bool visible)
         return;
     m_columns[i].visible = visible;
     applyColumns();
+    // Shown by blocks of rows at once; read whole on the side, so that its
+    // first sort, grouping or filter does not wait for the reading.
+    if (visible && m_records && m_records->Active() && m_columns[i].modelColumn >= 0)
+        m_records->ReadColumnAside(m_columns[i].modelColumn);
 }
 
 int TGridView::ColumnWidth(const QString& field) const
