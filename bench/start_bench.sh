@@ -11,7 +11,10 @@
 # keystroke) are timed right when the grid is complete, as a user who clicks
 # at once meets them, and again after the program idled IDLE_MS (3000) ms, as
 # a user who looks at the grid first meets them; for each, the 95th
-# percentile over every sample of every run.
+# percentile over every sample of every run. Two of the sorts are by hidden
+# columns: Studio at once (the program reads it then), Edition a second after
+# it was shown (read on the side meanwhile); the sqlite3 shell reading one
+# such column is printed beside them.
 #
 #   bash bench/start_bench.sh [BUILD=build] [DATA=BUILD/bench-data] [SIZES="10000 100000 1000000"] [RUNS=5]
 #
@@ -46,7 +49,7 @@ export XDG_CONFIG_HOME=$SETTINGS HOME=$SETTINGS
 stats() { sort -n | awk '{v[NR]=$1} END {if (NR==0) {print "-"; exit} printf "%.0f / %.0f / %.0f", v[1], v[int((NR+1)/2)], v[NR]}'; }
 # the 95th percentile (nearest rank) of the numbers on stdin, and their count
 p95() { sort -n | awk '{v[NR]=$1} END {if (NR==0) {print "-"; exit} r=int(0.95*NR+0.999); printf "%.0f ms (%d samples)", v[r], NR}'; }
-FIRST_USES="sort_title_ms sort_year_ms group_genre_ms sort_studio_ms filter_key_ms"
+FIRST_USES="sort_title_ms sort_year_ms group_genre_ms sort_studio_ms sort_edition_shown_ms filter_key_ms"
 IDLE_MS=${IDLE_MS:-3000}
 value() { sed -n "s/^$1=//p" "$2"; }
 
@@ -114,7 +117,11 @@ for n in $SIZES; do
     "$(cat "$out"/cold* | sed -n 's/^grid_painted_ms=//p' | stats)" \
     "$(cat "$out"/work* | sed -n 's/^peak_rss_mb=//p' | stats)" \
     "$(stats < "$out/shell_all")" "$(stats < "$out/shell_cols")"
-  for key in $FIRST_USES reread_ms; do
+  for i in $(seq "$RUNS"); do
+    shell_ms "$db" "SELECT _ROWID_, Studio FROM personal_movie ORDER BY _ROWID_" >> "$out/shell_late"
+  done
+  printf '    sqlite3 reading one hidden column (Studio), ms min / median / max: %s\n' "$(stats < "$out/shell_late")"
+  for key in $FIRST_USES show_edition_ms reread_ms; do
     printf '    %-16s first uses in each of %s starts (filter: every keystroke), ms min / median / max: %s; after idling %s ms: %s\n' \
       "$key" "$RUNS" "$(cat "$out"/work* | sed -n "s/^$key=//p" | stats)" "$IDLE_MS" "$(cat "$out"/idle* | sed -n "s/^$key=//p" | stats)"
   done

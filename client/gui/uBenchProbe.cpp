@@ -161,6 +161,23 @@ void TBenchProbe::runWorkload()
         grid->SortBy(QStringLiteral("Studio"), Qt::AscendingOrder, false);
         painted("sort_studio_ms");
     }
+    // A hidden column the user shows, then sorts by a moment later: read on
+    // the side meanwhile.
+    if (has("Edition") && !grid->IsColumnVisible(QStringLiteral("Edition"))) {
+        t.start();
+        grid->SetColumnVisible(QStringLiteral("Edition"), true);
+        painted("show_edition_ms");
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < ShowToSortMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        t.start();
+        grid->SortBy(QStringLiteral("Edition"), Qt::AscendingOrder, false);
+        painted("sort_edition_shown_ms");
+        grid->SetColumnVisible(QStringLiteral("Edition"), false);
+    }
     if (has("Title")) {
         grid->SetFilterActive(true);
         QString typed;

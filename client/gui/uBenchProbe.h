@@ -14,7 +14,10 @@
 //
 // With TOVRA_BENCH_WORKLOAD=1 it also sorts, groups, types into the filter
 // row and re-reads the records, each timed until painted (sort_title_ms= ...),
-// before the peak memory is read. TOVRA_BENCH_IDLE_MS=N lets the program idle
+// before the peak memory is read. It sorts by a hidden column directly
+// (sort_studio_ms) and by one it has shown ShowToSortMs before, as a user
+// who shows a column and then clicks its header does (show_edition_ms,
+// sort_edition_shown_ms). TOVRA_BENCH_IDLE_MS=N lets the program idle
 // N ms after the grid is painted before it does so, as a user who looks at
 // the grid first gives it time.
 //
@@ -38,6 +41,7 @@ public:
 
     // Milliseconds since the process started, by the clock described above.
     static double MsSinceStart();
+    static constexpr int ShowToSortMs = 1000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
