@@ -49,7 +49,11 @@ export XDG_CONFIG_HOME=$SETTINGS HOME=$SETTINGS
 stats() { sort -n | awk '{v[NR]=$1} END {if (NR==0) {print "-"; exit} printf "%.0f / %.0f / %.0f", v[1], v[int((NR+1)/2)], v[NR]}'; }
 # the 95th percentile (nearest rank) of the numbers on stdin, and their count
 p95() { sort -n | awk '{v[NR]=$1} END {if (NR==0) {print "-"; exit} r=int(0.95*NR+0.999); printf "%.0f ms (%d samples)", v[r], NR}'; }
-FIRST_USES="sort_title_ms sort_year_ms group_genre_ms sort_studio_ms sort_edition_shown_ms filter_key_ms"
+# What a user meets first: sorts and grouping by shown columns, a hidden
+# column shown and then sorted by, filter keystrokes. Sorting by a hidden
+# column that was never shown (sort_studio_ms) no click reaches (headers show
+# only shown columns); it is timed as the worst case of reading late.
+FIRST_USES="sort_title_ms sort_year_ms group_genre_ms sort_edition_shown_ms filter_key_ms"
 IDLE_MS=${IDLE_MS:-3000}
 value() { sed -n "s/^$1=//p" "$2"; }
 
@@ -121,11 +125,13 @@ for n in $SIZES; do
     shell_ms "$db" "SELECT _ROWID_, Studio FROM personal_movie ORDER BY _ROWID_" >> "$out/shell_late"
   done
   printf '    sqlite3 reading one hidden column (Studio), ms min / median / max: %s\n' "$(stats < "$out/shell_late")"
-  for key in $FIRST_USES show_edition_ms reread_ms; do
+  for key in $FIRST_USES show_edition_ms sort_studio_ms reread_ms; do
     printf '    %-16s first uses in each of %s starts (filter: every keystroke), ms min / median / max: %s; after idling %s ms: %s\n' \
       "$key" "$RUNS" "$(cat "$out"/work* | sed -n "s/^$key=//p" | stats)" "$IDLE_MS" "$(cat "$out"/idle* | sed -n "s/^$key=//p" | stats)"
   done
   pattern=$(echo "$FIRST_USES" | sed 's/ /\\|/g')
   printf '    first uses (sorts, grouping, filter keystrokes), 95th percentile: %s at once; %s after idling %s ms\n' \
     "$(cat "$out"/work* | sed -n "s/^\($pattern\)=//p" | p95)" "$(cat "$out"/idle* | sed -n "s/^\($pattern\)=//p" | p95)" "$IDLE_MS"
+  printf '    the same with sort_studio_ms: %s at once; %s after idling\n' \
+    "$(cat "$out"/work* | sed -n "s/^\($pattern\|sort_studio_ms\)=//p" | p95)" "$(cat "$out"/idle* | sed -n "s/^\($pattern\|sort_studio_ms\)=//p" | p95)"
 done
