@@ -85,6 +85,14 @@ class TestGridModels : public QObject {
         };
     }
 
+    // rows over the sample: on the record set's typed stores (fast) or through data().
+    void bindRows(TGridSortFilter& rows, bool fast)
+    {
+        rows.setSourceModel(m_source.get());
+        if (fast)
+            rows.SetRecordset(m_records.get());
+    }
+
     // Each case runs on the record set's typed stores and through data().
     static void fastAndGeneralPaths()
     {
@@ -132,9 +140,7 @@ private slots:
         QFETCH(bool, fast);
         TGridSortFilter rows;
         QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        rows.setSourceModel(m_source.get());
-        if (fast)
-            rows.SetRecordset(m_records.get());
+        bindRows(rows, fast);
 
         rows.SetSortKeys({{cTitle, Qt::AscendingOrder}});
         QCOMPARE(columnTexts(rows, cTitle), QStringList({"", "Alien", "apple", "banana split", "Casablanca", "Eleanor", "Émile", "Fred"}));
@@ -201,9 +207,7 @@ private slots:
         for (bool fast : {true, false}) {
             TGridSortFilter rows;
             QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
-            rows.setSourceModel(m_source.get());
-            if (fast)
-                rows.SetRecordset(m_records.get());
+            bindRows(rows, fast);
             rows.SetSortKeys({{cTitle, Qt::AscendingOrder}});
             rows.SetFilterText(m_records->FieldIndex(field), criterion);
             QVERIFY2(columnTexts(rows, cTitle) == titles, qPrintable(columnTexts(rows, cTitle).join('|') + (fast ? " fast" : " generic")));
@@ -373,8 +377,6 @@ private slots:
             QVERIFY(store->orderKey(rows.SourceRow(r - 1)) < store->orderKey(rows.SourceRow(r)) || columnTexts(rows, cTitle)[r].isEmpty());
     }
 
-    // A new row stays at the end (and in the filter) until it is stored; then
-    // it takes its place or leaves the filtered rows.
     void reordersInPlace_data()
     {
         fastAndGeneralPaths();
@@ -388,9 +390,7 @@ private slots:
         QFETCH(bool, fast);
         TGridSortFilter rows;
         QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        rows.setSourceModel(m_source.get());
-        if (fast)
-            rows.SetRecordset(m_records.get());
+        bindRows(rows, fast);
         rows.SetFilterText(cGenre, "<> drama");
         rows.SetSortKeys({{cTitle, Qt::AscendingOrder}});
         if (fast) {
@@ -425,6 +425,8 @@ private slots:
         QCOMPARE(rows.SortKeys(), QVector<TGridSortKey>({{cTitle, Qt::DescendingOrder}}));
     }
 
+    // A new row stays at the end (and in the filter) until it is stored; then
+    // it takes its place or leaves the filtered rows.
     void newRowWaitsAtTheEndUntilStored()
     {
         TGridSortFilter rows;
