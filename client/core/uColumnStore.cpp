@@ -416,6 +416,19 @@ QByteArray TColumnStore::FoldText(const QString& text)
     return out;
 }
 
+// A text column's keys are copied whole: null rows hold NullKey there too.
+void TColumnStore::OrderKeys(std::vector<qint64>& out) const
+{
+    if (usesTextKeys()) {
+        const std::vector<qint64>& keys = textKeys().keys;
+        out.assign(keys.begin(), keys.end());
+        return;
+    }
+    out.resize(size_t(size()));
+    for (int r = 0; r < size(); ++r)
+        out[size_t(r)] = orderKey(r);
+}
+
 qint64 TColumnStore::orderKey(int row) const
 {
     if (m_null[row])

@@ -79,6 +79,7 @@ public:
     static constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
     static constexpr qint64 OddKey = NullKey + 1;
     qint64 orderKey(int row) const;
+    void OrderKeys(std::vector<qint64>& out) const; // orderKey of every row, in row order
     int compare(int rowA, int rowB) const; // -1, 0 or 1 by orderKey
     // Changes whenever the keys of text rows that were not replaced change
     // (they are renumbered now and then as new texts arrive); a caller that

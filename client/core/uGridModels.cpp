@@ -357,14 +357,14 @@ void TGridSortFilter::sortAll()
         if (!m_genericKeys.empty()) {
             out = m_genericKeys[size_t(k)];
         } else {
-            out.resize(size_t(n));
             const TColumnStore* store = m_records->Store(m_keys[k].column);
-            if (m_keys[k].month)
+            if (m_keys[k].month) {
+                out.resize(size_t(n));
                 for (int r = 0; r < n; ++r)
                     out[size_t(r)] = store->monthKey(r);
-            else
-                for (int r = 0; r < n; ++r)
-                    out[size_t(r)] = store->orderKey(r);
+            } else {
+                store->OrderKeys(out);
+            }
         }
         if (m_keys[k].descending)
             for (qint64& key : out)
