@@ -355,6 +355,7 @@ private:
     bool m_readInBackground = false;
     std::unique_ptr<TRecordReader> m_reader;
     std::unique_ptr<TColumnAside> m_aside; // a late column read on a worker (ReadColumnAside)
+    quint64 m_asideCount = 0;              // columns read aside so far: tells a worker's end from a later one's
     quint64 m_generation = 0; // blocks of a reader stopped since are dropped
     QString m_loadError;
 };

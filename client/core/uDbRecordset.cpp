@@ -302,15 +302,15 @@ void TDbRecordset::WaitForLoad()
 // worker is through (Join). The reader goes first, before what it fills.
 struct TDbRecordset::TColumnAside {
     int col;
-    quint64 generation;
+    quint64 serial;
     int totalChanges; // of the record set's connection when the reading began
     std::vector<qint64> rowids;
     TColumnStore store;
     QString error;
     std::unique_ptr<TRecordReader> reader;
 
-    TColumnAside(int column, ColumnKind kind, quint64 gen, int changes)
-        : col(column), generation(gen), totalChanges(changes), store(kind, kind == ColumnKind::LongBinary)
+    TColumnAside(int column, ColumnKind kind, quint64 number, int changes)
+        : col(column), serial(number), totalChanges(changes), store(kind, kind == ColumnKind::LongBinary)
     {
     }
     ~TColumnAside() { reader.reset(); }
@@ -325,21 +325,21 @@ void TDbRecordset::ReadColumnAside(int col)
         !sqlite3_get_autocommit(m_conn.Handle()))
         return; // uncommitted writes would not be seen by another connection
     const ColumnKind kind = m_columns[col].type.kind;
-    m_aside = std::make_unique<TColumnAside>(col, kind, m_generation, sqlite3_total_changes(m_conn.Handle()));
+    const quint64 serial = ++m_asideCount;
+    m_aside = std::make_unique<TColumnAside>(col, kind, serial, sqlite3_total_changes(m_conn.Handle()));
     TColumnAside* aside = m_aside.get();
-    const quint64 generation = m_generation;
     aside->reader = std::make_unique<TRecordReader>(
         file, m_table, std::vector<TRecordReaderColumn>{{readExpression(col), kind, kind == ColumnKind::LongBinary}},
         [aside](std::shared_ptr<TRecordBlock> block) {
             aside->rowids.insert(aside->rowids.end(), block->rowids.begin(), block->rowids.end());
             aside->store.appendStore(std::move(block->stores.front()));
         },
-        [this, aside, generation](const QString& error) {
+        [this, aside, serial](const QString& error) {
             aside->error = error;
             QMetaObject::invokeMethod(
                 this,
-                [this, generation] {
-                    if (m_aside && m_aside->generation == generation)
+                [this, serial] {
+                    if (m_aside && m_aside->serial == serial) // not taken or dropped since
                         takeColumnAside();
                 },
                 Qt::QueuedConnection);
