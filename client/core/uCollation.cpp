@@ -114,7 +114,10 @@ int TCollation::Compare(QStringView a, QStringView b) const
     if (m_collator)
         return ucol_strcoll(m_collator, reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
                             reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
-    const QByteArray foldedA = a.toString().toCaseFolded().toUtf8();
-    const QByteArray foldedB = b.toString().toCaseFolded().toUtf8();
+    // Folded as AppendKey folds, so that keys and compare agree.
+    QByteArray foldedA, foldedB;
+    const QByteArray utf8A = a.toUtf8(), utf8B = b.toUtf8();
+    AppendFolded(foldedA, utf8A.constData(), utf8A.size());
+    AppendFolded(foldedB, utf8B.constData(), utf8B.size());
     return CompareKeys(foldedA.constData(), size_t(foldedA.size()), foldedB.constData(), size_t(foldedB.size()));
 }

@@ -3,7 +3,6 @@
 #include "uDbEngine.h"
 #include "uTextKeys.h"
 
-#include <QCollator>
 #include <QDateTime>
 #include <sqlite3.h>
 #ifdef __GLIBC__

@@ -322,6 +322,8 @@ private:
     void stopReader();
     struct TColumnAside;
     void takeColumnAside();
+    void takeColumn(int col, TColumnStore&& store);
+    QString workerFile() const;
     void dropColumnAside();
     void storePending();
     qint64 insertPending();

@@ -177,8 +177,8 @@ void TDbRecordset::Open(const QString& jetSql)
 // the connection does not allow it (the rows are then read here).
 bool TDbRecordset::startReader(const QString& rest)
 {
-    const QString file = m_conn.FileName();
-    if (!rest.trimmed().isEmpty() || file.isEmpty() || file == QLatin1String(":memory:"))
+    const QString file = workerFile();
+    if (!rest.trimmed().isEmpty() || file.isEmpty())
         return false;
     QVector<TDbColumn> columns = m_conn.Columns(m_table);
     std::vector<TRecordReaderColumn> read;
@@ -307,22 +307,20 @@ struct TDbRecordset::TColumnAside {
     std::vector<qint64> rowids;
     TColumnStore store;
     QString error;
-    std::unique_ptr<TRecordReader> reader;
+    std::unique_ptr<TRecordReader> reader; // last: stopped before the rest goes
 
     TColumnAside(int column, ColumnKind kind, quint64 number, int changes)
         : col(column), serial(number), totalChanges(changes), store(kind, kind == ColumnKind::LongBinary)
     {
     }
-    ~TColumnAside() { reader.reset(); }
 };
 
 void TDbRecordset::ReadColumnAside(int col)
 {
     if (m_state == dsInactive || col < 0 || col >= m_columns.size() || m_loaded[size_t(col)] || m_aside || m_loading)
         return;
-    const QString file = m_conn.FileName();
-    if (m_table.isEmpty() || !m_allColumns || file.isEmpty() || file == QLatin1String(":memory:") ||
-        !sqlite3_get_autocommit(m_conn.Handle()))
+    const QString file = workerFile();
+    if (m_table.isEmpty() || !m_allColumns || file.isEmpty() || !sqlite3_get_autocommit(m_conn.Handle()))
         return; // uncommitted writes would not be seen by another connection
     const ColumnKind kind = m_columns[col].type.kind;
     const quint64 serial = ++m_asideCount;
@@ -357,10 +355,7 @@ void TDbRecordset::takeColumnAside()
     const bool unchanged = aside->totalChanges == sqlite3_total_changes(m_conn.Handle()) && aside->rowids == m_rowids;
     if (!aside->error.isEmpty() || !unchanged || m_loaded[size_t(col)])
         return; // read when needed
-    m_store[size_t(col)] = std::move(aside->store);
-    m_loaded[size_t(col)] = 1;
-    if (!m_readColumns.isEmpty() && !m_readColumns.contains(m_columns[col].name, Qt::CaseInsensitive))
-        m_readColumns << m_columns[col].name;
+    takeColumn(col, std::move(aside->store));
 }
 
 void TDbRecordset::dropColumnAside()
@@ -778,10 +773,24 @@ void TDbRecordset::LoadColumn(int col)
         return;
     // While rows still arrive, the rows here now are read; each block that
     // arrives later reads its part of the column (takeBlock).
-    m_store[size_t(col)] = readColumn(col, m_rowids, QString());
+    takeColumn(col, readColumn(col, m_rowids, QString()));
+}
+
+// A late column read whole: from now on it is read at opening too.
+void TDbRecordset::takeColumn(int col, TColumnStore&& store)
+{
+    m_store[size_t(col)] = std::move(store);
     m_loaded[size_t(col)] = 1;
     if (!m_readColumns.isEmpty() && !m_readColumns.contains(m_columns[col].name, Qt::CaseInsensitive))
         m_readColumns << m_columns[col].name;
+}
+
+// The database file a worker's own connection reads; empty where there is
+// none (a connection to memory).
+QString TDbRecordset::workerFile() const
+{
+    const QString file = m_conn.FileName();
+    return file == QLatin1String(":memory:") ? QString() : file;
 }
 
 void TDbRecordset::Cancel()

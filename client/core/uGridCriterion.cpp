@@ -105,24 +105,21 @@ bool readPeriod(const QString& text, qint64* from, qint64* to)
     return true;
 }
 
+// The operators a criterion may begin with, longest first where one begins
+// another; the first spelling of each is the one a description uses.
+const struct {
+    const char* text;
+    TGridCriterion::Op op;
+} kOperators[] = {{"<>", TGridCriterion::NotEqual}, {"!=", TGridCriterion::NotEqual},  {"<=", TGridCriterion::LessEqual},
+                  {">=", TGridCriterion::GreaterEqual}, {"=", TGridCriterion::Equal}, {"<", TGridCriterion::Less},
+                  {">", TGridCriterion::Greater}};
+
 QString opText(TGridCriterion::Op op)
 {
-    switch (op) {
-    case TGridCriterion::Equal:
-        return QStringLiteral("=");
-    case TGridCriterion::NotEqual:
-        return QStringLiteral("<>");
-    case TGridCriterion::Less:
-        return QStringLiteral("<");
-    case TGridCriterion::LessEqual:
-        return QStringLiteral("<=");
-    case TGridCriterion::Greater:
-        return QStringLiteral(">");
-    case TGridCriterion::GreaterEqual:
-        return QStringLiteral(">=");
-    default:
-        return QString();
-    }
+    for (const auto& o : kOperators)
+        if (o.op == op)
+            return QString::fromLatin1(o.text);
+    return QString();
 }
 
 } // namespace
@@ -136,14 +133,9 @@ TGridCriterion TGridCriterion::Parse(const QString& text, ColumnKind kind)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return c;
-    static const struct {
-        const char* text;
-        Op op;
-    } operators[] = {{"<>", NotEqual}, {"!=", NotEqual}, {"<=", LessEqual}, {">=", GreaterEqual},
-                     {"=", Equal},     {"<", Less},      {">", Greater}};
     Op op = None;
     c.operand = t;
-    for (const auto& o : operators)
+    for (const auto& o : kOperators)
         if (t.startsWith(QLatin1String(o.text))) {
             op = o.op;
             c.operand = t.mid(int(std::strlen(o.text))).trimmed();

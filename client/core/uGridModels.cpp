@@ -226,6 +226,15 @@ qint64 TGridSortFilter::keyOf(int k, int sourceRow) const
     return m_genericKeys[size_t(k)][size_t(sourceRow)];
 }
 
+// The keys of the order as set: on the record set's stores, or read through data().
+void TGridSortFilter::makeKeys()
+{
+    rebuildKeys();
+    m_genericKeys.clear();
+    if (!fast())
+        materializeGenericKeys();
+}
+
 bool TGridSortFilter::lessRows(int a, int b) const
 {
     for (int k = 0; k < m_keys.size(); ++k) {
@@ -570,10 +579,7 @@ void TGridSortFilter::reindex()
 void TGridSortFilter::refresh()
 {
     m_heldBack = false;
-    rebuildKeys();
-    m_genericKeys.clear();
-    if (!fast())
-        materializeGenericKeys();
+    makeKeys();
     const int n = sourceModel() ? sourceModel()->rowCount() : 0;
     if (m_pinned >= n || (m_pinned >= 0 && (m_groupKeyCount > 0 || !unstored(m_pinned))))
         m_pinned = -1;
@@ -607,6 +613,8 @@ void TGridSortFilter::SetGroupLevels(const QVector<TGridSortKey>& levels) { SetO
 
 void TGridSortFilter::SetOrder(const QVector<TGridSortKey>& groupLevels, const QVector<TGridSortKey>& sortKeys)
 {
+    if (groupLevels.isEmpty() && ReorderInPlace(sortKeys))
+        return;
     m_groups = groupLevels;
     m_sort = sortKeys;
     resetAll();
@@ -617,10 +625,7 @@ bool TGridSortFilter::ReorderInPlace(const QVector<TGridSortKey>& sortKeys)
     if (!m_groups.isEmpty() || m_heldBack || (fast() && m_records->Loading()))
         return false;
     m_sort = sortKeys;
-    rebuildKeys();
-    m_genericKeys.clear();
-    if (!fast())
-        materializeGenericKeys();
+    makeKeys();
     sortAll();
     // The rows shown before, in the new order; a new record pinned last stays.
     const std::vector<int> was = m_rows;

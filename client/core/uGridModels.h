@@ -48,7 +48,8 @@ struct TGridSortKey {
 // while the filter is active, only the rows that meet every criterion.
 //
 // Sort, grouping and filter changes reset the model (a view then focuses a row
-// of its choice); single changed rows of the source move, appear and vanish
+// of its choice), but for a new sort of rows not grouped, which moves them in
+// place (ReorderInPlace); single changed rows of the source move, appear and vanish
 // with row signals. While the recordset still reads rows in the background,
 // a sorted or grouped grid shows the rows it has ordered and orders the rest
 // once all are read.
@@ -70,14 +71,15 @@ public:
     // Grouping levels, outermost first; each sorts its groups by its order.
     void SetGroupLevels(const QVector<TGridSortKey>& levels);
     QVector<TGridSortKey> GroupLevels() const { return m_groups; }
-    // Both at once, with one re-sort.
+    // Both at once, with one re-sort. Rows neither grouped before nor after
+    // move in place where they can (ReorderInPlace); else the model resets.
     void SetOrder(const QVector<TGridSortKey>& groupLevels, const QVector<TGridSortKey>& sortKeys);
-    // SetSortKeys without a reset, where nothing but the rows' order changes:
+    // A new sort without a reset, where nothing but the rows' order changes:
     // not grouped and no rows held back while records are read. The rows
     // shown stay the same, persistent indexes follow their rows, and
     // reordered() tells the models above, so that a view keeps its layout (a
     // reset has a tree view lay out every row again: 35 ms for a million).
-    // Returns false, changing nothing, where only SetSortKeys will do.
+    // Returns false, changing nothing, where only a reset will do.
     bool ReorderInPlace(const QVector<TGridSortKey>& sortKeys);
 
     // Filter row. Criteria are kept while the filter is inactive and apply
@@ -165,6 +167,7 @@ private:
     bool containsShown(int sourceRow, int column, const QByteArray& needle) const;
     QVariant sourceValue(int sourceRow, int column) const;
     void rebuildKeys();
+    void makeKeys();
     void materializeGenericKeys();
     void sortAll();
     void applyFilter();

@@ -65,6 +65,7 @@ TGroupModel::TGroupModel(TGridSortFilter* rows, QObject* parent) : QAbstractItem
     });
     // Only records change places, not grouped: the view keeps its rows.
     connect(rows, &TGridSortFilter::reordered, this, [this](const std::vector<int>& movedTo) {
+        emit recordsAboutToBeReordered();
         const QModelIndexList persistent = persistentIndexList();
         QModelIndexList moved;
         for (const QModelIndex& index : persistent) {

@@ -28,8 +28,9 @@
 // rows pass through as row signals while not grouped; while grouped they
 // reset the model. Records reordered in place (TGridSortFilter::
 // ReorderInPlace) keep their indexes' places; persistent indexes follow
-// their records, and recordsReordered() asks the view to paint them again:
-// a dataChanged over a million rows would have it work out each row's place.
+// their records between recordsAboutToBeReordered() and recordsReordered(),
+// after which a view paints them again: a dataChanged over a million rows
+// would have it work out each row's place.
 class TGroupModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -76,6 +77,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
+    void recordsAboutToBeReordered();
     void recordsReordered();
 
 private:

@@ -111,7 +111,20 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent)
         afterModelChange();
     });
     connect(m_groupModel, &QAbstractItemModel::layoutChanged, this, [this] { afterModelChange(); });
-    connect(m_groupModel, &TGroupModel::recordsReordered, this, [this] { m_view->viewport()->update(); });
+    // Records sorted anew in place: the tree keeps its layout of every row.
+    // Selected ranges would not follow their rows: the selection goes, as a
+    // reset takes it; the current record stays current and in sight. (The
+    // grid edits no cell in place, so no editor is left with another record.)
+    connect(m_groupModel, &TGroupModel::recordsAboutToBeReordered, this, [this] {
+        m_changing = true;
+        m_view->selectionModel()->clearSelection();
+    });
+    connect(m_groupModel, &TGroupModel::recordsReordered, this, [this] {
+        afterModelChange();
+        if (m_view->currentIndex().isValid())
+            m_view->scrollTo(m_view->currentIndex());
+        m_view->viewport()->update();
+    });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_groupModel, signal, this, [this] { afterModelChange(); });
     connect(m_groupModel, &QAbstractItemModel::rowsMoved, this, [this] { afterModelChange(); });
@@ -480,26 +493,9 @@ void TGridView::applyOrder()
             sorts.push_back({m_columns[i].modelColumn, order});
     }
     if (groups != m_rows->GroupLevels() || sorts != m_rows->SortKeys())
-        if (!(groups.isEmpty() && reorderInPlace(sorts)))
-            m_rows->SetOrder(groups, sorts);
+        m_rows->SetOrder(groups, sorts);
     m_header->viewport()->update();
     m_groupBox->update();
-}
-
-// A new sort of rows not grouped moves them in place, and the tree keeps its
-// layout of every row. Selected ranges would not follow their rows: the
-// selection goes, as a reset takes it; the current record stays current and
-// in sight. (The grid edits no cell in place, so no editor is left with
-// another record.)
-bool TGridView::reorderInPlace(const QVector<TGridSortKey>& sorts)
-{
-    m_changing = true;
-    m_view->selectionModel()->clearSelection();
-    const bool done = m_rows->ReorderInPlace(sorts);
-    afterModelChange();
-    if (done && m_view->currentIndex().isValid())
-        m_view->scrollTo(m_view->currentIndex());
-    return done;
 }
 
 bool TGridView::IsColumnVisible(const QString& field) const

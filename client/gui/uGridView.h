@@ -219,7 +219,6 @@ private:
     void bindColumns();
     void applyColumns();
     void applyOrder();
-    bool reorderInPlace(const QVector<TGridSortKey>& sorts);
     void applyIndicatorWidth();
     void readColumnOrder();
     void updateFilterBox();
