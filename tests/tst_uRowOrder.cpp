@@ -157,7 +157,16 @@ void TestRowOrder::ordersByteKeys()
     std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
         return CompareKeys(texts[size_t(a)].data(), texts[size_t(a)].size(), texts[size_t(b)].data(), texts[size_t(b)].size()) < 0;
     });
-    QCOMPARE(OrderByteKeys(keys), expected);
+    std::vector<char> same;
+    QCOMPARE(OrderByteKeys(keys, {}, &same), expected);
+    // Marked equal exactly where a key equals the one before it.
+    QCOMPARE(same.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string& key = texts[size_t(expected[i])];
+        const bool equal = i > 0 && key == texts[size_t(expected[i - 1])];
+        if (bool(same[i]) != equal)
+            QFAIL(qPrintable(QStringLiteral("place %1 (key %2) is marked %3").arg(i).arg(expected[i]).arg(int(same[i]))));
+    }
 }
 
 void TestRowOrder::byteKeysStopWhenStepThrows()

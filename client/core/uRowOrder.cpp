@@ -199,8 +199,10 @@ struct Tie {
     size_t from, to;
 };
 
-// Orders sorted chunks' indexes into order and lists their ties.
-void takeOrder(const std::vector<Chunk>& chunks, int* order, size_t depth, std::vector<Tie>& ties)
+// Orders sorted chunks' indexes into order and lists their ties; keys that
+// end in this chunk alike are equal, and are marked so in same (if given,
+// beside order).
+void takeOrder(const std::vector<Chunk>& chunks, int* order, char* same, size_t depth, std::vector<Tie>& ties)
 {
     const size_t n = chunks.size();
     for (size_t i = 0; i < n; ++i)
@@ -211,11 +213,14 @@ void takeOrder(const std::vector<Chunk>& chunks, int* order, size_t depth, std::
             ++j;
         if (j - i > 1 && chunks[i].reach > depth + 8)
             ties.push_back({i, j});
+        else if (same)
+            std::fill(same + i + 1, same + j, 1);
         i = j;
     }
 }
 
-void orderRange(const std::vector<TByteKey>& keys, int* order, size_t n, size_t depth, const std::function<void()>& step)
+void orderRange(const std::vector<TByteKey>& keys, int* order, char* same, size_t n, size_t depth,
+                const std::function<void()>& step)
 {
     if (n < 2)
         return;
@@ -226,10 +231,10 @@ void orderRange(const std::vector<TByteKey>& keys, int* order, size_t n, size_t 
         chunks[i] = chunkOf(keys[size_t(order[i])], order[i], depth);
     std::sort(chunks.begin(), chunks.end());
     std::vector<Tie> ties;
-    takeOrder(chunks, order, depth, ties);
+    takeOrder(chunks, order, same, depth, ties);
     chunks = {};
     for (const Tie& tie : ties)
-        orderRange(keys, order + tie.from, tie.to - tie.from, depth + 8, step);
+        orderRange(keys, order + tie.from, same ? same + tie.from : nullptr, tie.to - tie.from, depth + 8, step);
 }
 
 } // namespace
@@ -260,13 +265,19 @@ void RunOnTwoThreads(const std::function<void()>& first, const std::function<voi
         std::rethrow_exception(failed);
 }
 
-std::vector<int> OrderByteKeys(const std::vector<TByteKey>& keys, const std::function<void()>& step)
+std::vector<int> OrderByteKeys(const std::vector<TByteKey>& keys, const std::function<void()>& step,
+                               std::vector<char>* sameAsBefore)
 {
     const size_t n = keys.size();
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
+    char* same = nullptr;
+    if (sameAsBefore) {
+        sameAsBefore->assign(n, 0);
+        same = sameAsBefore->data();
+    }
     if (n < 65536) {
-        orderRange(keys, order.data(), n, 0, step);
+        orderRange(keys, order.data(), same, n, 0, step);
         return order;
     }
     // The first chunks sorted in two halves at once and merged; then the
@@ -284,14 +295,15 @@ std::vector<int> OrderByteKeys(const std::vector<TByteKey>& keys, const std::fun
     std::merge(halves.begin(), halves.begin() + qsizetype(middle), halves.begin() + qsizetype(middle), halves.end(), chunks.begin());
     halves = {};
     std::vector<Tie> ties;
-    takeOrder(chunks, order.data(), 0, ties);
+    takeOrder(chunks, order.data(), same, 0, ties);
     chunks = {};
     size_t cut = 0;
     while (cut < ties.size() && ties[cut].to <= middle)
         ++cut;
     auto orderTies = [&](size_t from, size_t to) {
         for (size_t t = from; t < to; ++t)
-            orderRange(keys, order.data() + ties[t].from, ties[t].to - ties[t].from, 8, step);
+            orderRange(keys, order.data() + ties[t].from, same ? same + ties[t].from : nullptr,
+                       ties[t].to - ties[t].from, 8, step);
     };
     RunOnTwoThreads([&] { orderTies(0, cut); }, [&] { orderTies(cut, ties.size()); });
     return order;

@@ -30,8 +30,11 @@ struct TByteKey {
 // The indexes of keys ordered by their keys, equal keys by index: a most
 // significant first sort on eight bytes at a time, which runs on two threads
 // for many keys. step (may be empty) is called now and then on either thread;
-// what it throws stops both threads and comes out of here.
-std::vector<int> OrderByteKeys(const std::vector<TByteKey>& keys, const std::function<void()>& step = {});
+// what it throws stops both threads and comes out of here. sameAsBefore (if
+// given) gets a flag per place in the order: 1 where the key equals the one
+// before, which the sort finds on its way without reading the keys again.
+std::vector<int> OrderByteKeys(const std::vector<TByteKey>& keys, const std::function<void()>& step = {},
+                               std::vector<char>* sameAsBefore = nullptr);
 
 // Runs first on a thread of its own and second on this one, and returns when
 // both are through; the first exception either throws is thrown again here.

@@ -140,12 +140,15 @@ std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std
         sortKeys[u] = {bytes[u < middle ? 0 : 1].data() + spans[u].first, spans[u].second};
     spans = {};
 
-    const std::vector<int> order = OrderByteKeys(sortKeys, step);
+    // Equal keys told by the sort itself: comparing neighbours again would
+    // read every key a second time, in an order that misses the cache.
+    std::vector<char> same;
+    const std::vector<int> order = OrderByteKeys(sortKeys, step, &same);
+    sortKeys = {};
+    k->distinct.reserve(order.size() - size_t(std::count(same.begin(), same.end(), 1)));
     std::vector<qint64> keyOfUnique(unique.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        const TByteKey& key = sortKeys[size_t(order[i])];
-        const TByteKey* before = i ? &sortKeys[size_t(order[i - 1])] : nullptr;
-        if (!before || CompareKeys(before->bytes, before->length, key.bytes, key.length) != 0)
+        if (!same[i])
             k->distinct.push_back({qint64(k->distinct.size() + 1) * Gap, unique[size_t(order[i])]});
         keyOfUnique[size_t(order[i])] = k->distinct.back().key;
     }
