@@ -474,6 +474,57 @@ private slots:
         QCOMPARE(resets.count(), 1);
     }
 
+    // A record's rectangle, worked out from its row in a grid that is not
+    // grouped, is the one the tree view finds by walking its items: for every
+    // column, shown or hidden, rows in sight and far from it, scrolled by
+    // item and by pixel, with and without the indentation of a tree.
+    void recordRectanglesAsTheTreeViewHasThem()
+    {
+        {
+            TDbTransaction t(m_dm->Conn);
+            for (int i = 0; i < 300; ++i)
+                m_dm->Conn.Execute(QStringLiteral("INSERT INTO [personal_Movie] (rec_id, Title, [Year]) VALUES (%1, \"Film %1\", %2)")
+                                       .arg(1000 + i).arg(1900 + i % 120));
+            t.Commit();
+        }
+        openRecords("Movie");
+        TGridView grid;
+        QVERIFY(showMovies(grid));
+        QTreeView* view = grid.View();
+        QAbstractItemModel* rows = view->model();
+        QCOMPARE(rows->rowCount(), 307);
+        grid.SetColumnVisible("Genre", false);
+        view->header()->moveSection(view->header()->visualIndex(TGroupModel::ViewColumn(m_records->FieldIndex("Year"))), 1);
+        const auto compareAll = [&](const char* when) {
+            const int top = view->indexAt(QPoint(0, 0)).row();
+            for (int row : {0, 1, top, top + 3, 150, 299, 306})
+                for (int column = 0; column < rows->columnCount(); ++column) {
+                    const QModelIndex index = rows->index(row, column);
+                    if (view->visualRect(index) != view->QTreeView::visualRect(index))
+                        QFAIL(qPrintable(QStringLiteral("%1: row %2, column %3").arg(when).arg(row).arg(column)));
+                }
+        };
+        for (const auto mode : {QAbstractItemView::ScrollPerItem, QAbstractItemView::ScrollPerPixel})
+            for (const bool decorated : {false, true}) {
+                view->setVerticalScrollMode(mode);
+                view->setRootIsDecorated(decorated);
+                for (const int at : {0, 137, 306}) {
+                    view->scrollTo(rows->index(at, 1), QAbstractItemView::PositionAtTop);
+                    view->horizontalScrollBar()->setValue(at == 137 ? 40 : 0);
+                    compareAll(qPrintable(QStringLiteral("mode %1, decorated %2, at %3").arg(int(mode)).arg(decorated).arg(at)));
+                }
+            }
+        // Grouped: the tree view's own.
+        grid.GroupBy("Year");
+        const int title = TGroupModel::ViewColumn(m_records->FieldIndex("Title"));
+        view->expandAll();
+        const QModelIndex record = rows->index(0, title, rows->index(1, 0));
+        QVERIFY(view->visualRect(record).isValid());
+        QCOMPARE(view->visualRect(record), view->QTreeView::visualRect(record));
+        const QModelIndex thirdGroup = rows->index(2, 0);
+        QCOMPARE(view->visualRect(thirdGroup), view->QTreeView::visualRect(thirdGroup));
+    }
+
     void groupingByDraggingAndUngroup()
     {
         TGridView grid;

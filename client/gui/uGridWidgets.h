@@ -157,6 +157,13 @@ public:
     QString emptyText;
     void relayout() { updateGeometries(); }
 
+    // A record's rectangle, worked out from its row when the grid is not
+    // grouped. The tree view finds an item by walking its list of items from
+    // the one it found last: with a million rows, the rectangles of a
+    // selection or of the current record that moved far away (after a sort)
+    // cost a walk over all of them, several times for one click.
+    QRect visualRect(const QModelIndex& index) const override;
+
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
