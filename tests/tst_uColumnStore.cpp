@@ -128,6 +128,45 @@ private slots:
         QCOMPARE(foundAtOnce(store("N"), folded), QVector<int>());
     }
 
+    // A column of plain ASCII texts just read is folded eight bytes at a
+    // time: every byte at every place in a word, letters folded and the
+    // bytes beside A-Z kept as they are.
+    void foldsEveryAsciiByte()
+    {
+        // Bytes 0x20 to 0x5f: upper case letters, and nothing that folding
+        // a byte wrongly could turn them into.
+        QByteArray base;
+        for (char c = 0x20; c < 0x60; ++c)
+            base += c;
+        m_conn->Execute("CREATE TABLE [a] ([Name] MEMO)");
+        QList<QByteArray> texts;
+        for (int k = 0; k < 16; ++k) {
+            texts << base.mid(k) + base.left(k) + base.mid(33, k % 7); // ends in 0 to 6 letters
+            sqlite3_exec(m_conn->Handle(), ("INSERT INTO [a] VALUES (CAST(x'" + texts.last().toHex() + "' AS TEXT))").constData(), nullptr,
+                         nullptr, nullptr);
+        }
+        TDbRecordset rs(*m_conn);
+        rs.Open("SELECT * FROM [a]");
+        QCOMPARE(rs.RecordCount(), 16);
+        const TColumnStore* name = rs.Store(0);
+        const QVector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        for (int k = 0; k < 16; ++k)
+            QVERIFY2(foundAtOnce(name, TColumnStore::FoldText(QString::fromLatin1(texts[k]))).contains(k), qPrintable(QString::number(k)));
+        for (int c = 0x20; c < 0x7f; ++c) {
+            const bool in = c < 0x60 || (c >= 'a' && c <= 'z');
+            const QByteArray needle = TColumnStore::FoldText(QString(QChar(c)));
+            if (foundAtOnce(name, needle) != (in ? all : QVector<int>()))
+                QFAIL(qPrintable(QStringLiteral("byte 0x%1").arg(c, 0, 16)));
+        }
+        // The end of the range, then its beginning again, from the third text on.
+        QCOMPARE(foundAtOnce(name, TColumnStore::FoldText("pqrstuvwxyz[\\]^_ !")), all.mid(2));
+
+        // One text not ASCII: the column is folded text by text.
+        sqlite3_exec(m_conn->Handle(), "INSERT INTO [a] VALUES ('ÉCOLE')", nullptr, nullptr, nullptr);
+        rs.Requery();
+        QCOMPARE(foundAtOnce(rs.Store(0), TColumnStore::FoldText("école")), QVector<int>({16}));
+    }
+
     void textBounds()
     {
         const TColumnStore* name = store("Name");

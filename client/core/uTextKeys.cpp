@@ -45,6 +45,33 @@ bool containsBytes(const char* text, size_t length, const char* needle, size_t n
     return false;
 }
 
+// Copies ASCII text in lower case, eight bytes at a time: false (and out
+// undefined) if a byte is not ASCII. A million titles take a few
+// milliseconds instead of tens.
+bool copyFoldedAscii(char* out, const char* in, size_t n)
+{
+    constexpr quint64 high = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, in + i, 8);
+        if (w & high)
+            return false;
+        // With every byte below 0x80 no sum carries into the next byte: the
+        // high bit tells b >= 'A' in the first sum and b > 'Z' in the second.
+        const quint64 upper = (w + 0x3f3f3f3f3f3f3f3full) & ~(w + 0x2525252525252525ull) & high;
+        w |= upper >> 2;
+        std::memcpy(out + i, &w, 8);
+    }
+    for (; i < n; ++i) {
+        const char c = in[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+        out[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    return true;
+}
+
 } // namespace
 
 // --- TTextKeys ---------------------------------------------------------------
@@ -243,12 +270,9 @@ std::unique_ptr<TFoldedTexts> TFoldedTexts::buildPlain(const TTextSource& source
         f->spans.emplace_back(source.text[r].first, r);
         end = source.text[r].first + source.text[r].second;
     }
-    if (!IsAsciiText(source.arena, end))
+    f->arena = QByteArray(qsizetype(end), Qt::Uninitialized);
+    if (!copyFoldedAscii(f->arena.data(), source.arena, end))
         return nullptr;
-    f->arena = QByteArray(source.arena, end);
-    for (char& c : f->arena)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + ('a' - 'A'));
     return f;
 }
 
