@@ -292,11 +292,13 @@ private slots:
         QCOMPARE(groups.index(1, TGroupModel::ViewColumn(cTitle)).data().toString(), QString("Alien"));
     }
 
+    void dateTimeGroupsByMonth_data() { fastAndGeneralPaths(); }
+
     void dateTimeGroupsByMonth()
     {
+        QFETCH(bool, fast);
         TGridSortFilter rows;
-        rows.setSourceModel(m_source.get());
-        rows.SetRecordset(m_records.get());
+        bindRows(rows, fast);
         TGroupModel groups(&rows);
         rows.SetGroupLevels({{cBought, Qt::AscendingOrder}});
         QStringList top;

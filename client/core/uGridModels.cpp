@@ -1,6 +1,6 @@
 #include "uGridModels.h"
 
-#include "uCollation.h"
+#include "uModelKeys.h"
 #include "uRecordModel.h"
 #include "uRowOrder.h"
 
@@ -14,49 +14,16 @@ namespace {
 // Larger source changes than this re-sort everything instead of moving rows one by one.
 constexpr int kIncrementalLimit = 64;
 
-bool isNumberKind(ColumnKind k) { return k == ColumnKind::Integer || k == ColumnKind::Double || k == ColumnKind::Currency; }
-bool isTextKind(ColumnKind k) { return k == ColumnKind::Text || k == ColumnKind::Memo; }
-
-template <typename T> int threeWay(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
-// A date-time value against the period [from, to): -1 before, 0 inside, 1 after.
-int periodCompare(qint64 packed, qint64 from, qint64 to) { return packed < from ? -1 : (packed >= to ? 1 : 0); }
-
-// The grid's text order, as the column stores' keys have it.
-const TCollation& textCollation()
-{
-    static const TCollation collation;
-    return collation;
-}
-
 } // namespace
-
-// --- TGridSortFilter::ShownTexts ---------------------------------------------
-
-// The folded text each row of a column shows (and for dates also the
-// yyyy-MM-dd form), for plain-text criteria on columns that are not text.
-class TGridSortFilter::ShownTexts {
-public:
-    std::vector<QByteArray> rows;
-
-    static QByteArray of(const QAbstractItemModel* model, int row, int column, ColumnKind kind)
-    {
-        const QModelIndex index = model->index(row, column);
-        QString text = model->data(index, Qt::DisplayRole).toString();
-        if (kind == ColumnKind::DateTime) {
-            const QDate date = model->data(index, Qt::EditRole).toDate();
-            if (date.isValid())
-                text += QLatin1Char('\n') + date.toString(Qt::ISODate);
-        }
-        return TColumnStore::FoldText(text);
-    }
-};
 
 // --- TGridSortFilter ---------------------------------------------------------
 
-TGridSortFilter::TGridSortFilter(QObject* parent) : QAbstractProxyModel(parent) {}
+TGridSortFilter::TGridSortFilter(QObject* parent)
+    : QAbstractProxyModel(parent), m_filter([this](int column) { return KindOf(column); })
+{
+}
 
-TGridSortFilter::~TGridSortFilter() { qDeleteAll(m_shown); }
+TGridSortFilter::~TGridSortFilter() = default;
 
 void TGridSortFilter::setSourceModel(QAbstractItemModel* model)
 {
@@ -65,8 +32,7 @@ void TGridSortFilter::setSourceModel(QAbstractItemModel* model)
         disconnect(c);
     m_sourceConnections.clear();
     QAbstractProxyModel::setSourceModel(model);
-    qDeleteAll(m_shown);
-    m_shown.clear();
+    m_filter.SetSource(model);
     m_pinned = -1;
     if (model) {
         m_sourceConnections << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -74,8 +40,7 @@ void TGridSortFilter::setSourceModel(QAbstractItemModel* model)
             m_pinned = -1;
         });
         m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this, [this] {
-            qDeleteAll(m_shown);
-            m_shown.clear();
+            m_filter.ForgetShown();
             refresh();
             endResetModel();
         });
@@ -84,8 +49,7 @@ void TGridSortFilter::setSourceModel(QAbstractItemModel* model)
             m_pinned = -1;
         });
         m_sourceConnections << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
-            qDeleteAll(m_shown);
-            m_shown.clear();
+            m_filter.ForgetShown();
             refresh();
             endResetModel();
         });
@@ -93,21 +57,18 @@ void TGridSortFilter::setSourceModel(QAbstractItemModel* model)
         m_sourceConnections << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TGridSortFilter::onRowsAboutToBeRemoved);
         m_sourceConnections << connect(model, &QAbstractItemModel::rowsRemoved, this, &TGridSortFilter::onRowsRemoved);
         m_sourceConnections << connect(model, &QAbstractItemModel::rowsMoved, this, [this] {
-            qDeleteAll(m_shown);
-            m_shown.clear();
+            m_filter.ForgetShown();
             resetAll();
         });
         m_sourceConnections << connect(model, &QAbstractItemModel::dataChanged, this, &TGridSortFilter::onDataChanged);
         m_sourceConnections << connect(model, &QAbstractItemModel::headerDataChanged, this, &TGridSortFilter::onHeaderDataChanged);
         for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
             m_sourceConnections << connect(model, signal, this, [this] {
-                qDeleteAll(m_shown);
-                m_shown.clear();
+                m_filter.ForgetShown();
                 resetAll();
             });
         m_sourceConnections << connect(model, &QAbstractItemModel::columnsMoved, this, [this] {
-            qDeleteAll(m_shown);
-            m_shown.clear();
+            m_filter.ForgetShown();
             resetAll();
         });
     }
@@ -149,34 +110,7 @@ ColumnKind TGridSortFilter::KindOf(int column) const
         return ColumnKind::Unknown;
     if (fast())
         return m_records->Column(column).type.kind;
-    const int rows = source->rowCount();
-    for (int r = 0; r < rows; ++r) {
-        const QVariant v = source->data(source->index(r, column), Qt::EditRole);
-        if (v.isNull())
-            continue;
-        switch (v.typeId()) {
-        case QMetaType::QString:
-            return ColumnKind::Text;
-        case QMetaType::Bool:
-            return ColumnKind::YesNo;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            return ColumnKind::Integer;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return ColumnKind::Double;
-        case QMetaType::QDate:
-        case QMetaType::QDateTime:
-            return ColumnKind::DateTime;
-        case QMetaType::QByteArray:
-            return ColumnKind::LongBinary;
-        default:
-            return ColumnKind::Unknown;
-        }
-    }
-    return ColumnKind::Unknown;
+    return ModelColumnKind(*source, column);
 }
 
 QVariant TGridSortFilter::sourceValue(int sourceRow, int column) const
@@ -249,101 +183,8 @@ bool TGridSortFilter::lessRows(int a, int b) const
 void TGridSortFilter::materializeGenericKeys()
 {
     m_genericKeys.clear();
-    const QAbstractItemModel* source = sourceModel();
-    const int n = source ? source->rowCount() : 0;
-    for (const Key& key : std::as_const(m_keys)) {
-        std::vector<qint64> keys(size_t(n), TColumnStore::NullKey);
-        std::vector<QVariant> values(static_cast<size_t>(n));
-        bool textual = false;
-        for (int r = 0; r < n; ++r) {
-            values[size_t(r)] = sourceValue(r, key.column);
-            const QVariant& v = values[size_t(r)];
-            if (v.isNull())
-                continue;
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::ULongLong:
-            case QMetaType::Double:
-            case QMetaType::Float:
-            case QMetaType::QDate:
-            case QMetaType::QDateTime:
-            case QMetaType::QByteArray:
-                break;
-            default:
-                textual = true;
-            }
-        }
-        if (textual) {
-            // Distinct texts ranked by the collator; equal ignoring case, equal key.
-            QHash<QString, int> distinct;
-            std::vector<QString> texts;
-            std::vector<int> of(size_t(n), -1);
-            for (int r = 0; r < n; ++r) {
-                if (values[size_t(r)].isNull())
-                    continue;
-                const QString t = values[size_t(r)].toString();
-                auto it = distinct.constFind(t);
-                if (it == distinct.cend()) {
-                    it = distinct.insert(t, int(texts.size()));
-                    texts.push_back(t);
-                }
-                of[size_t(r)] = it.value();
-            }
-            // Sort keys of the grid's text order: equal ignoring case, equal rank.
-            TCollation collation;
-            std::vector<std::string> sortKeys(texts.size());
-            for (size_t i = 0; i < texts.size(); ++i) {
-                const QByteArray utf8 = texts[i].toUtf8();
-                collation.AppendKey(sortKeys[i], utf8.constData(), utf8.size());
-            }
-            std::vector<int> order(texts.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = int(i);
-            std::sort(order.begin(), order.end(), [&](int a, int b) { return sortKeys[size_t(a)] < sortKeys[size_t(b)]; });
-            std::vector<qint64> rank(texts.size());
-            qint64 current = 0;
-            for (size_t i = 0; i < order.size(); ++i) {
-                if (i == 0 || sortKeys[size_t(order[i - 1])] != sortKeys[size_t(order[i])])
-                    ++current;
-                rank[size_t(order[i])] = current;
-            }
-            for (int r = 0; r < n; ++r)
-                if (of[size_t(r)] >= 0)
-                    keys[size_t(r)] = rank[size_t(of[size_t(r)])];
-        } else {
-            for (int r = 0; r < n; ++r) {
-                const QVariant& v = values[size_t(r)];
-                if (v.isNull())
-                    continue;
-                qint64 k = 0;
-                switch (v.typeId()) {
-                case QMetaType::Bool:
-                    k = v.toBool() ? 1 : 0;
-                    break;
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    k = TColumnStore::DoubleOrderKey(v.toDouble());
-                    break;
-                case QMetaType::QDate:
-                case QMetaType::QDateTime: {
-                    const qint64 packed = TColumnStore::PackDateTime(v.toDateTime());
-                    k = key.month && packed != TColumnStore::NullKey ? TColumnStore::MonthOfPacked(packed) : packed;
-                    break;
-                }
-                case QMetaType::QByteArray:
-                    k = v.toByteArray().size();
-                    break;
-                default:
-                    k = std::max(v.toLongLong(), TColumnStore::OddKey + 1);
-                }
-                keys[size_t(r)] = k;
-            }
-        }
-        m_genericKeys.push_back(std::move(keys));
-    }
+    for (const Key& key : std::as_const(m_keys))
+        m_genericKeys.push_back(ModelOrderKeys(*sourceModel(), key.column, key.month));
 }
 
 void TGridSortFilter::sortAll()
@@ -386,151 +227,14 @@ void TGridSortFilter::sortAll()
 
 // --- filter ---
 
-bool TGridSortFilter::Filtering() const
-{
-    if (!m_filterActive)
-        return false;
-    for (const TGridCriterion& c : m_criteria)
-        if (c.IsSet())
-            return true;
-    return false;
-}
+bool TGridSortFilter::Filtering() const { return m_filterActive && m_filter.AnySet(); }
 
-void TGridSortFilter::prepareChecks(bool allRows) const
-{
-    m_checks.clear();
-    m_checkFast = fast();
-    for (auto it = m_criteria.cbegin(); it != m_criteria.cend(); ++it) {
-        Check check{it.key(), it.value(), m_checkFast ? m_records->Store(it.key()) : nullptr, {0, false}, false, {}};
-        const TGridCriterion& c = check.criterion;
-        if (check.store && isTextKind(c.kind) && c.op >= TGridCriterion::Equal && c.op <= TGridCriterion::GreaterEqual) {
-            check.bound = check.store->textBound(c.operand);
-            check.hasBound = true;
-        }
-        if (allRows && check.store && isTextKind(c.kind) && c.op == TGridCriterion::Contains)
-            check.hits = check.store->RowsContainingFolded(c.folded);
-        m_checks.push_back(check);
-    }
-}
+const TDbRecordset* TGridSortFilter::storedRows() const { return fast() ? m_records : nullptr; }
 
-bool TGridSortFilter::containsShown(int sourceRow, int column, const QByteArray& needle) const
-{
-    ShownTexts*& shown = m_shown[column];
-    if (!shown) {
-        shown = new ShownTexts;
-        const int n = sourceModel()->rowCount();
-        const ColumnKind kind = KindOf(column);
-        shown->rows.reserve(size_t(n));
-        for (int r = 0; r < n; ++r)
-            shown->rows.push_back(ShownTexts::of(sourceModel(), r, column, kind));
-    }
-    const QByteArray& text = shown->rows[size_t(sourceRow)];
-    return needle.isEmpty() || text.contains(needle);
-}
 
-bool TGridSortFilter::meets(int row, const Check& check) const
-{
-    const TGridCriterion& c = check.criterion;
-    const int column = check.column;
-    if (c.op == TGridCriterion::None)
-        return true;
-    if (c.op == TGridCriterion::Never)
-        return false;
-    const TColumnStore* store = check.store;
-    const bool odd = store && !store->isNull(row) && store->isOdd(row);
-    QVariant value; // read through the source when the store cannot answer
-    auto readValue = [&]() -> const QVariant& {
-        if (value.isNull())
-            value = store ? store->value(row) : sourceValue(row, column);
-        return value;
-    };
-    const bool isNull = store ? store->isNull(row) : readValue().isNull();
 
-    if (c.op == TGridCriterion::Blank || c.op == TGridCriterion::NotBlank) {
-        bool blank = isNull;
-        if (!blank && (isTextKind(c.kind) || c.kind == ColumnKind::Unknown))
-            blank = store && !odd && isTextKind(c.kind) ? store->textAt(row).isEmpty() : readValue().toString().isEmpty();
-        return (c.op == TGridCriterion::Blank) == blank;
-    }
-    if (c.kind == ColumnKind::YesNo) {
-        const bool flag = isNull ? false : (store && !odd ? store->intAt(row) != 0 : readValue().toBool());
-        return c.op == TGridCriterion::Equal ? flag == c.flag : flag != c.flag;
-    }
-    if (c.op == TGridCriterion::Contains) {
-        if (isNull)
-            return false;
-        if (!check.hits.empty() && !odd)
-            return check.hits[size_t(row)] != 0;
-        if (store && !odd && isTextKind(c.kind))
-            return store->containsFolded(row, c.folded);
-        if (store && !odd && c.kind == ColumnKind::Integer) {
-            char digits[24];
-            const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(store->intAt(row)));
-            return memmem(digits, size_t(length), c.folded.constData(), size_t(c.folded.size())) != nullptr;
-        }
-        return containsShown(row, column, c.folded);
-    }
-    // Comparisons: an empty value is unequal to everything and in no order.
-    if (isNull)
-        return c.op == TGridCriterion::NotEqual;
-    int cmp = 0;
-    if (isNumberKind(c.kind)) {
-        double v = 0;
-        if (store && !odd)
-            v = c.kind == ColumnKind::Integer ? double(store->intAt(row)) : store->doubleAt(row);
-        else {
-            bool ok = false;
-            v = readValue().toDouble(&ok);
-            if (!ok)
-                return c.op == TGridCriterion::NotEqual;
-        }
-        cmp = threeWay(v, c.number);
-    } else if (c.kind == ColumnKind::DateTime) {
-        const qint64 packed = store && !odd ? store->intAt(row) : TColumnStore::PackDateTime(readValue().toDateTime());
-        if (packed == TColumnStore::NullKey)
-            return c.op == TGridCriterion::NotEqual;
-        cmp = periodCompare(packed, c.from, c.to);
-    } else if (check.hasBound) {
-        const TColumnStore::TextBound bound = check.bound;
-        const qint64 key = store->orderKey(row);
-        cmp = key < bound.key ? -1 : (key > bound.key || !bound.exact ? 1 : 0);
-    } else {
-        cmp = textCollation().Compare(readValue().toString(), c.operand);
-    }
-    return c.Matches(cmp);
-}
 
-bool TGridSortFilter::accepts(int sourceRow) const
-{
-    if (m_checkFast && m_records->Updatable() && m_records->RowId(sourceRow) < 0)
-        return true; // a new record stays in sight until it is stored
-    for (const Check& check : m_checks)
-        if (!meets(sourceRow, check))
-            return false;
-    return true;
-}
 
-// Per source row: whether accepts() holds, made check by check in row order
-// from the checks' hits; empty where a check has none, or values held in
-// another form that the hits may see otherwise than accepts(). Asking
-// accepts() row by row in sorted order reads each column out of order, a
-// cache miss per row and check.
-std::vector<char> TGridSortFilter::acceptedRows() const
-{
-    const size_t n = size_t(sourceModel() ? sourceModel()->rowCount() : 0);
-    for (const Check& check : m_checks)
-        if (check.hits.size() != n || !check.store || check.store->HasOdd())
-            return {};
-    std::vector<char> accepted(n, 1);
-    for (const Check& check : m_checks)
-        for (size_t r = 0; r < n; ++r)
-            accepted[r] &= check.hits[r];
-    if (m_checkFast && m_records->Updatable())
-        for (size_t r = 0; r < n; ++r)
-            if (m_records->RowId(int(r)) < 0)
-                accepted[r] = 1; // a new record stays in sight until it is stored
-    return accepted;
-}
 
 void TGridSortFilter::applyFilter()
 {
@@ -542,12 +246,12 @@ void TGridSortFilter::applyFilter()
         if (coded)
             m_rowCodes = m_orderCodes;
     } else {
-        prepareChecks(true);
+        m_filter.Prepare(storedRows(), true);
         m_rows.reserve(m_order.size());
-        const std::vector<char> accepted = acceptedRows();
+        const std::vector<char> accepted = m_filter.AcceptedRows();
         for (size_t i = 0; i < m_order.size(); ++i) {
             const int r = m_order[i];
-            if (accepted.empty() ? accepts(r) : accepted[size_t(r)] != 0) {
+            if (accepted.empty() ? m_filter.Accepts(r) : accepted[size_t(r)] != 0) {
                 m_rows.push_back(r);
                 if (coded)
                     m_rowCodes.push_back(m_orderCodes[i]);
@@ -588,7 +292,7 @@ void TGridSortFilter::refresh()
     for (auto it = m_filterText.cbegin(); it != m_filterText.cend(); ++it)
         if (sourceModel() && it.key() < sourceModel()->columnCount())
             criteria.insert(it.key(), TGridCriterion::Parse(it.value(), KindOf(it.key())));
-    m_criteria = criteria;
+    m_filter.criteria = criteria;
     sortAll();
     applyFilter();
 }
@@ -666,9 +370,9 @@ void TGridSortFilter::SetFilterText(int column, const QString& text)
     if (old == m_filterText.value(column))
         return;
     if (m_filterText.contains(column) && sourceModel() && column < sourceModel()->columnCount())
-        m_criteria.insert(column, TGridCriterion::Parse(text, KindOf(column)));
+        m_filter.criteria.insert(column, TGridCriterion::Parse(text, KindOf(column)));
     else
-        m_criteria.remove(column);
+        m_filter.criteria.remove(column);
     if (m_filterActive)
         refilter();
 }
@@ -678,7 +382,7 @@ void TGridSortFilter::ClearFilter()
     if (m_filterText.isEmpty())
         return;
     m_filterText.clear();
-    m_criteria.clear();
+    m_filter.criteria.clear();
     refilter();
 }
 
@@ -687,7 +391,7 @@ void TGridSortFilter::SetFilterActive(bool active)
     if (active == m_filterActive)
         return;
     m_filterActive = active;
-    if (!m_criteria.isEmpty())
+    if (!m_filter.criteria.isEmpty())
         refilter();
 }
 
@@ -696,13 +400,13 @@ QString TGridSortFilter::FilterDescription(const QVector<int>& columnOrder) cons
     if (!Filtering())
         return QString();
     QVector<int> order = columnOrder;
-    for (auto it = m_criteria.cbegin(); it != m_criteria.cend(); ++it)
+    for (auto it = m_filter.criteria.cbegin(); it != m_filter.criteria.cend(); ++it)
         if (!order.contains(it.key()))
             order.push_back(it.key());
     QStringList parts;
     for (int column : std::as_const(order)) {
-        const auto it = m_criteria.constFind(column);
-        if (it == m_criteria.cend() || !it->IsSet())
+        const auto it = m_filter.criteria.constFind(column);
+        if (it == m_filter.criteria.cend() || !it->IsSet())
             continue;
         parts << it->Describe(headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     }
@@ -851,13 +555,7 @@ void TGridSortFilter::onRowsInserted(const QModelIndex& parent, int first, int l
     if (parent.isValid())
         return;
     const int count = last - first + 1;
-    for (ShownTexts* shown : std::as_const(m_shown)) {
-        const ColumnKind kind = KindOf(m_shown.key(shown));
-        std::vector<QByteArray> added;
-        for (int r = first; r <= last; ++r)
-            added.push_back(ShownTexts::of(sourceModel(), r, m_shown.key(shown), kind));
-        shown->rows.insert(shown->rows.begin() + first, added.begin(), added.end());
-    }
+    m_filter.RowsInserted(first, last);
     if (fast() && m_records->Loading() && !m_keys.isEmpty() && !m_order.empty() && last == sourceModel()->rowCount() - 1) {
         // Rows read in the background while the grid is sorted or grouped
         // wait until all are read: ordering every block anew would make
@@ -879,7 +577,7 @@ void TGridSortFilter::onRowsInserted(const QModelIndex& parent, int first, int l
     if (m_pinned >= first)
         m_pinned += count;
     reindex();
-    prepareChecks();
+    m_filter.Prepare(storedRows());
     for (int r = first; r <= last; ++r) {
         if (count == 1 && m_groupKeyCount == 0 && unstored(r)) {
             unpin();
@@ -892,7 +590,7 @@ void TGridSortFilter::onRowsInserted(const QModelIndex& parent, int first, int l
             continue;
         }
         m_order.insert(m_order.begin() + insertPosition(m_order, int(m_order.size()), r, -1), r);
-        if (Filtering() && !accepts(r))
+        if (Filtering() && !m_filter.Accepts(r))
             continue;
         const int q = insertPosition(m_rows, sortedCount(), r, -1);
         beginInsertRows(QModelIndex(), q, q);
@@ -942,9 +640,7 @@ void TGridSortFilter::onRowsRemoved(const QModelIndex& parent, int first, int la
             r -= count;
     if (m_pinned > last)
         m_pinned -= count;
-    for (ShownTexts* shown : std::as_const(m_shown))
-        if (int(shown->rows.size()) > last)
-            shown->rows.erase(shown->rows.begin() + first, shown->rows.begin() + last + 1);
+    m_filter.RowsRemoved(first, last);
     for (std::vector<qint64>& keys : m_genericKeys)
         if (int(keys.size()) > last)
             keys.erase(keys.begin() + first, keys.begin() + last + 1);
@@ -956,11 +652,7 @@ void TGridSortFilter::onDataChanged(const QModelIndex& topLeft, const QModelInde
     if (!topLeft.isValid() || topLeft.parent().isValid())
         return;
     const int first = topLeft.row(), last = bottomRight.row();
-    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
-        const ColumnKind kind = KindOf(it.key());
-        for (int r = first; r <= last && r < int(it.value()->rows.size()); ++r)
-            it.value()->rows[size_t(r)] = ShownTexts::of(sourceModel(), r, it.key(), kind);
-    }
+    m_filter.RowsChanged(first, last);
     if (!fast() || last - first >= kIncrementalLimit) {
         if (!fast() && (m_keys.isEmpty() && !Filtering())) {
             // Nothing depends on values: the rows only show new data.
@@ -994,8 +686,8 @@ void TGridSortFilter::repositionRow(int r)
         m_order.erase(at);
     m_order.insert(m_order.begin() + insertPosition(m_order, int(m_order.size()), r, -1), r);
 
-    prepareChecks();
-    const bool wanted = !Filtering() || accepts(r);
+    m_filter.Prepare(storedRows());
+    const bool wanted = !Filtering() || m_filter.Accepts(r);
     const int p = ProxyRow(r);
     if (p >= 0 && !wanted) {
         beginRemoveRows(QModelIndex(), p, p);
@@ -1032,8 +724,8 @@ void TGridSortFilter::unpin()
     m_order.insert(m_order.begin() + insertPosition(m_order, int(m_order.size()), r, -1), r);
     if (p < 0)
         return;
-    prepareChecks();
-    if (Filtering() && !accepts(r)) {
+    m_filter.Prepare(storedRows());
+    if (Filtering() && !m_filter.Accepts(r)) {
         beginRemoveRows(QModelIndex(), p, p);
         m_rows.erase(m_rows.begin() + p);
         reindex();

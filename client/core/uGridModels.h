@@ -28,7 +28,7 @@
 //
 // Ownership: the model never owns its source. Nothing here raises.
 #include "uDbEngine.h"
-#include "uGridCriterion.h"
+#include "uGridFilter.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractProxyModel>
@@ -141,7 +141,6 @@ private:
         bool month; // a date-time grouping level: by month
         bool descending;
     };
-    class ShownTexts;
 
     bool fast() const;
     qint64 keyOf(int k, int sourceRow) const;
@@ -149,22 +148,7 @@ private:
     bool unstored(int sourceRow) const;
     bool pendingRow(int sourceRow) const; // the record set's row with an edit pending
     QVariant groupedValue(int sourceRow, int column) const; // as stored for a pending row
-    // One criterion ready to test rows: its column's store (fast path) and,
-    // for text comparisons, where its operand falls among the keys.
-    struct Check {
-        int column;
-        TGridCriterion criterion;
-        const TColumnStore* store;
-        TColumnStore::TextBound bound;
-        bool hasBound;
-        std::vector<char> hits; // Contains on a text store, for a pass over all rows: per source row
-    };
-    bool accepts(int sourceRow) const; // by the checks prepared last
-    std::vector<char> acceptedRows() const; // accepts() of every row at once, where the checks allow
-    bool meets(int sourceRow, const Check& check) const;
-    // allRows: for a pass over every row, what can be is found for all rows at once.
-    void prepareChecks(bool allRows = false) const;
-    bool containsShown(int sourceRow, int column, const QByteArray& needle) const;
+    const TDbRecordset* storedRows() const; // the record set when its stores hold the rows as shown, else null
     QVariant sourceValue(int sourceRow, int column) const;
     void rebuildKeys();
     void makeKeys();
@@ -193,8 +177,8 @@ private:
     int m_groupKeyCount = 0; // leading entries of m_keys that are grouping levels
     QMap<int, QString> m_filterText;
     QHash<int, QString> m_captions;
-    QMap<int, TGridCriterion> m_criteria; // parsed, for columns with a criterion
     bool m_filterActive = true;
+    TGridFilter m_filter; // the criteria, parsed, for columns with a filter text
 
     std::vector<int> m_order;   // every source row but the pinned one, sorted
     std::vector<int> m_rows;    // proxy row -> source row (filtered m_order, pinned row last)
@@ -205,9 +189,6 @@ private:
     std::vector<int> m_rowsCoded;
     int m_pinned = -1;          // a new row kept at the end until stored
     std::vector<std::vector<qint64>> m_genericKeys; // without the fast path: per key, by source row
-    mutable QHash<int, ShownTexts*> m_shown;        // folded shown texts per column, made on demand
-    mutable std::vector<Check> m_checks; // the criteria, ready for a pass over rows
-    mutable bool m_checkFast = false;    // the fast path, when the checks were prepared
     QList<QMetaObject::Connection> m_sourceConnections;
     QMetaObject::Connection m_recordsGone;
     QMetaObject::Connection m_recordsRead;

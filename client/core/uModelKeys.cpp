@@ -1,0 +1,150 @@
+#include "uModelKeys.h"
+
+#include "uCollation.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+QVariant valueAt(const QAbstractItemModel& model, int row, int column)
+{
+    return model.data(model.index(row, column), Qt::EditRole);
+}
+
+bool isTextual(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QByteArray:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Distinct texts ranked by their sort keys: equal ignoring case, equal rank.
+std::vector<qint64> textKeys(const std::vector<QVariant>& values)
+{
+    const size_t n = values.size();
+    QHash<QString, int> distinct;
+    std::vector<QString> texts;
+    std::vector<int> of(n, -1);
+    for (size_t r = 0; r < n; ++r) {
+        if (values[r].isNull())
+            continue;
+        const QString t = values[r].toString();
+        auto it = distinct.constFind(t);
+        if (it == distinct.cend()) {
+            it = distinct.insert(t, int(texts.size()));
+            texts.push_back(t);
+        }
+        of[r] = it.value();
+    }
+    TCollation collation;
+    std::vector<std::string> sortKeys(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QByteArray utf8 = texts[i].toUtf8();
+        collation.AppendKey(sortKeys[i], utf8.constData(), utf8.size());
+    }
+    std::vector<int> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return sortKeys[size_t(a)] < sortKeys[size_t(b)]; });
+    std::vector<qint64> rank(texts.size());
+    qint64 current = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || sortKeys[size_t(order[i - 1])] != sortKeys[size_t(order[i])])
+            ++current;
+        rank[size_t(order[i])] = current;
+    }
+    std::vector<qint64> keys(n, TColumnStore::NullKey);
+    for (size_t r = 0; r < n; ++r)
+        if (of[r] >= 0)
+            keys[r] = rank[size_t(of[r])];
+    return keys;
+}
+
+qint64 valueKey(const QVariant& v, bool month)
+{
+    if (v.isNull())
+        return TColumnStore::NullKey;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TColumnStore::DoubleOrderKey(v.toDouble());
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+        const qint64 packed = TColumnStore::PackDateTime(v.toDateTime());
+        return month && packed != TColumnStore::NullKey ? TColumnStore::MonthOfPacked(packed) : packed;
+    }
+    case QMetaType::QByteArray:
+        return v.toByteArray().size();
+    default:
+        return std::max(v.toLongLong(), TColumnStore::OddKey + 1);
+    }
+}
+
+} // namespace
+
+ColumnKind ModelColumnKind(const QAbstractItemModel& model, int column)
+{
+    const int rows = model.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const QVariant v = valueAt(model, r, column);
+        if (v.isNull())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return ColumnKind::Text;
+        case QMetaType::Bool:
+            return ColumnKind::YesNo;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return ColumnKind::Integer;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return ColumnKind::Double;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            return ColumnKind::DateTime;
+        case QMetaType::QByteArray:
+            return ColumnKind::LongBinary;
+        default:
+            return ColumnKind::Unknown;
+        }
+    }
+    return ColumnKind::Unknown;
+}
+
+// A column holding any text is ranked as text throughout.
+std::vector<qint64> ModelOrderKeys(const QAbstractItemModel& model, int column, bool month)
+{
+    const int n = model.rowCount();
+    std::vector<QVariant> values(static_cast<size_t>(n));
+    bool textual = false;
+    for (int r = 0; r < n; ++r) {
+        values[size_t(r)] = valueAt(model, r, column);
+        textual = textual || (!values[size_t(r)].isNull() && isTextual(values[size_t(r)]));
+    }
+    if (textual)
+        return textKeys(values);
+    std::vector<qint64> keys(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        keys[size_t(r)] = valueKey(values[size_t(r)], month);
+    return keys;
+}
