@@ -25,6 +25,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class TRecordReader;
+class TColumnReading;
 struct TRecordBlock;
 
 // A column of a table or of a query's result.
@@ -320,7 +321,6 @@ private:
     void reserveRows(const TRecordBlock& first);
     void readerFinished(const QString& error, quint64 generation);
     void stopReader();
-    struct TColumnAside;
     void takeColumnAside();
     void takeColumn(int col, TColumnStore&& store);
     QString workerFile() const;
@@ -356,8 +356,10 @@ private:
     bool m_loading = false;
     bool m_readInBackground = false;
     std::unique_ptr<TRecordReader> m_reader;
-    std::unique_ptr<TColumnAside> m_aside; // a late column read on a worker (ReadColumnAside)
-    quint64 m_asideCount = 0;              // columns read aside so far: tells a worker's end from a later one's
+    std::unique_ptr<TColumnReading> m_aside; // a late column read on a worker (ReadColumnAside)
+    int m_asideCol = -1;                     // its column
+    int m_asideChanges = 0;                  // the connection's total changes when it began
+    quint64 m_asideCount = 0;                // columns read aside so far: tells a worker's end from a later one's
     quint64 m_generation = 0; // blocks of a reader stopped since are dropped
     QString m_loadError;
 };

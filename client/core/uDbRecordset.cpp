@@ -4,44 +4,11 @@
 #include "uRecordReader.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 #include <algorithm>
 
 namespace {
-
-// "SELECT <list> FROM <table> <rest>" over one table, as SQLite text.
-struct SingleTableSelect {
-    QString list;
-    QString table;
-    QString rest;
-};
-
-bool parseSingleTableSelect(const QString& sql, SingleTableSelect* out)
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*SELECT\s+(.+?)\s+FROM\s+("(?:[^"]|"")+"|[A-Za-z_][A-Za-z0-9_]*)(\s.*)?$)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = re.match(sql);
-    if (!m.hasMatch())
-        return false;
-    static const QRegularExpression multi(QStringLiteral(R"(\b(JOIN|UNION|GROUP\s+BY|INTERSECT|EXCEPT)\b)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QString rest = m.captured(3);
-    // Anything but a plain WHERE / ORDER BY over one table is not updatable.
-    const QString restOutsideParens = QString(rest).remove(QRegularExpression(QStringLiteral(R"(\([^()]*\))")));
-    if (restOutsideParens.contains(multi) || rest.trimmed().startsWith(','))
-        return false;
-    const QString list = m.captured(1).trimmed();
-    if (list.startsWith(QLatin1String("DISTINCT"), Qt::CaseInsensitive))
-        return false;
-    QString table = m.captured(2);
-    if (table.startsWith('"'))
-        table = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    *out = {list, table, rest};
-    return true;
-}
 
 // A table of the file, not a view: only those take rows back.
 bool isPlainTable(const TDbConnection& conn, const QString& name)
@@ -102,14 +69,14 @@ void TDbRecordset::Open(const QString& jetSql)
 {
     Close();
     const QString sql = TranslateJetSql(jetSql);
-    SingleTableSelect parsed;
+    TSingleTableSelect parsed;
     QString readSql = sql;
     m_table.clear();
     m_selectList.clear();
     m_allColumns = false;
     QVector<TDbColumn> tableColumns;
     std::vector<char> loaded;
-    if (parseSingleTableSelect(sql, &parsed) && isPlainTable(m_conn, parsed.table)) {
+    if (ParseSingleTableSelect(sql, &parsed) && isPlainTable(m_conn, parsed.table)) {
         m_table = parsed.table;
         QString list = parsed.list;
         if (list == "*") {
@@ -297,24 +264,6 @@ void TDbRecordset::WaitForLoad()
     }
 }
 
-// A late column read on a worker: the worker fills rowids, store and error
-// block by block; the user-interface thread looks at them only once the
-// worker is through (Join). The reader goes first, before what it fills.
-struct TDbRecordset::TColumnAside {
-    int col;
-    quint64 serial;
-    int totalChanges; // of the record set's connection when the reading began
-    std::vector<qint64> rowids;
-    TColumnStore store;
-    QString error;
-    std::unique_ptr<TRecordReader> reader; // last: stopped before the rest goes
-
-    TColumnAside(int column, ColumnKind kind, quint64 number, int changes)
-        : col(column), serial(number), totalChanges(changes), store(kind, kind == ColumnKind::LongBinary)
-    {
-    }
-};
-
 void TDbRecordset::ReadColumnAside(int col)
 {
     if (m_state == dsInactive || col < 0 || col >= m_columns.size() || m_loaded[size_t(col)] || m_aside || m_loading)
@@ -324,44 +273,38 @@ void TDbRecordset::ReadColumnAside(int col)
         return; // uncommitted writes would not be seen by another connection
     const ColumnKind kind = m_columns[col].type.kind;
     const quint64 serial = ++m_asideCount;
-    m_aside = std::make_unique<TColumnAside>(col, kind, serial, sqlite3_total_changes(m_conn.Handle()));
-    TColumnAside* aside = m_aside.get();
-    aside->reader = std::make_unique<TRecordReader>(
-        file, m_table, std::vector<TRecordReaderColumn>{{readExpression(col), kind, kind == ColumnKind::LongBinary}},
-        [aside](std::shared_ptr<TRecordBlock> block) {
-            aside->rowids.insert(aside->rowids.end(), block->rowids.begin(), block->rowids.end());
-            aside->store.appendStore(std::move(block->stores.front()));
-        },
-        [this, aside, serial](const QString& error) {
-            aside->error = error;
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial] {
-                    if (m_aside && m_aside->serial == serial) // not taken or dropped since
-                        takeColumnAside();
-                },
-                Qt::QueuedConnection);
-        });
+    m_asideCol = col;
+    m_asideChanges = sqlite3_total_changes(m_conn.Handle());
+    m_aside = std::make_unique<TColumnReading>(file, m_table, TRecordReaderColumn{readExpression(col), kind, kind == ColumnKind::LongBinary},
+                                               [this, serial] {
+                                                   QMetaObject::invokeMethod(
+                                                       this,
+                                                       [this, serial] {
+                                                           if (m_aside && m_asideCount == serial) // not taken or dropped since
+                                                               takeColumnAside();
+                                                       },
+                                                       Qt::QueuedConnection);
+                                               });
 }
 
-// Waits for the worker and takes its column where it still matches the rows.
+// Waits for the worker and takes its column where it still matches the rows:
+// nothing written on this connection since it began, the same rows.
 void TDbRecordset::takeColumnAside()
 {
     if (!m_aside)
         return;
-    m_aside->reader->Join();
-    const std::unique_ptr<TColumnAside> aside = std::move(m_aside);
-    const int col = aside->col;
-    const bool unchanged = aside->totalChanges == sqlite3_total_changes(m_conn.Handle()) && aside->rowids == m_rowids;
-    if (!aside->error.isEmpty() || !unchanged || m_loaded[size_t(col)])
+    m_aside->Join();
+    const std::unique_ptr<TColumnReading> aside = std::move(m_aside);
+    const bool unchanged = m_asideChanges == sqlite3_total_changes(m_conn.Handle()) && aside->rowids == m_rowids;
+    if (!aside->error.isEmpty() || !unchanged || m_loaded[size_t(m_asideCol)])
         return; // read when needed
-    takeColumn(col, std::move(aside->store));
+    takeColumn(m_asideCol, std::move(aside->store));
 }
 
 void TDbRecordset::dropColumnAside()
 {
     if (m_aside)
-        m_aside->reader->Stop();
+        m_aside->Stop();
     m_aside.reset();
 }
 
@@ -767,7 +710,7 @@ void TDbRecordset::loadForStore(int col) const
 void TDbRecordset::LoadColumn(int col)
 {
     requireActive();
-    if (m_aside && m_aside->col == col)
+    if (m_aside && m_asideCol == col)
         takeColumnAside();
     if (col < 0 || col >= m_columns.size() || m_loaded[size_t(col)] == 1)
         return;

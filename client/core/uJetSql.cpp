@@ -1,5 +1,6 @@
 #include "uJetSql.h"
 
+#include <QRegularExpression>
 #include <QVector>
 
 namespace {
@@ -357,4 +358,29 @@ QString TranslateJetSql(const QString& jetSql)
     for (const Token& tok : t)
         out += tok.text;
     return out;
+}
+
+bool ParseSingleTableSelect(const QString& sql, TSingleTableSelect* out)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*SELECT\s+(.+?)\s+FROM\s+("(?:[^"]|"")+"|[A-Za-z_][A-Za-z0-9_]*)(\s.*)?$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = re.match(sql);
+    if (!m.hasMatch())
+        return false;
+    static const QRegularExpression multi(QStringLiteral(R"(\b(JOIN|UNION|GROUP\s+BY|INTERSECT|EXCEPT)\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString rest = m.captured(3);
+    // Anything but a plain WHERE / ORDER BY over one table is not updatable.
+    const QString restOutsideParens = QString(rest).remove(QRegularExpression(QStringLiteral(R"(\([^()]*\))")));
+    if (restOutsideParens.contains(multi) || rest.trimmed().startsWith(','))
+        return false;
+    const QString list = m.captured(1).trimmed();
+    if (list.startsWith(QLatin1String("DISTINCT"), Qt::CaseInsensitive))
+        return false;
+    QString table = m.captured(2);
+    if (table.startsWith('"'))
+        table = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    *out = {list, table, rest};
+    return true;
 }

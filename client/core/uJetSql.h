@@ -34,3 +34,13 @@ QString StoredIndexName(const QString& table, const QString& indexName);
 
 // The name as a double-quoted SQLite identifier.
 QString QuoteIdentifier(const QString& name);
+
+// "SELECT <list> FROM <table> <rest>" over one table, as SQLite text: what
+// a record set can take rows back into. Only a plain WHERE / ORDER BY may
+// follow; joins, unions, grouping and DISTINCT are refused (false).
+struct TSingleTableSelect {
+    QString list;
+    QString table; // without its quotes
+    QString rest;
+};
+bool ParseSingleTableSelect(const QString& sql, TSingleTableSelect* out);

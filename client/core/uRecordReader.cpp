@@ -24,8 +24,9 @@ QString message(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 } // namespace
 
 TRecordReader::TRecordReader(const QString& databaseFile, const QString& table, const std::vector<TRecordReaderColumn>& columns,
-                             Deliver deliver, Finished finished)
-    : m_file(databaseFile), m_table(table), m_columns(columns), m_deliver(std::move(deliver)), m_finished(std::move(finished))
+                             Deliver deliver, Finished finished, bool count)
+    : m_file(databaseFile), m_table(table), m_columns(columns), m_deliver(std::move(deliver)), m_finished(std::move(finished)),
+      m_count(count)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -82,7 +83,7 @@ QString TRecordReader::readAll()
         return message(conn.db);
     qint64 after = std::numeric_limits<qint64>::min();
     int blockRows = FirstBlockRows;
-    qint64 tableRows = countRows(conn.db);
+    qint64 tableRows = m_count ? countRows(conn.db) : -1;
     while (!m_stop) {
         auto block = std::make_shared<TRecordBlock>();
         for (const TRecordReaderColumn& c : m_columns) {
@@ -114,4 +115,22 @@ QString TRecordReader::readAll()
         blockRows = std::min(LargestBlockRows, blockRows * 4);
     }
     return QString();
+}
+
+// No count: the rows are gathered once, without room reserved ahead.
+TColumnReading::TColumnReading(const QString& databaseFile, const QString& table, const TRecordReaderColumn& column,
+                               std::function<void()> done)
+    : store(column.kind, column.lazy)
+{
+    m_reader = std::make_unique<TRecordReader>(
+        databaseFile, table, std::vector<TRecordReaderColumn>{column},
+        [this](std::shared_ptr<TRecordBlock> block) {
+            rowids.insert(rowids.end(), block->rowids.begin(), block->rowids.end());
+            store.appendStore(std::move(block->stores.front()));
+        },
+        [this, done = std::move(done)](const QString& message) {
+            error = message;
+            done();
+        },
+        false);
 }

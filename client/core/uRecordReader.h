@@ -43,9 +43,10 @@ public:
     using Deliver = std::function<void(std::shared_ptr<TRecordBlock>)>;
     using Finished = std::function<void(const QString& error)>;
 
-    // Starts the worker at once.
+    // Starts the worker at once. count: the first block tells the table's
+    // rows (TRecordBlock::tableRows), counted before the reading.
     TRecordReader(const QString& databaseFile, const QString& table, const std::vector<TRecordReaderColumn>& columns,
-                  Deliver deliver, Finished finished);
+                  Deliver deliver, Finished finished, bool count = true);
     ~TRecordReader();
     TRecordReader(const TRecordReader&) = delete;
     TRecordReader& operator=(const TRecordReader&) = delete;
@@ -68,6 +69,27 @@ private:
     std::vector<TRecordReaderColumn> m_columns;
     Deliver m_deliver;
     Finished m_finished;
+    bool m_count;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+};
+
+// One column of a table read on a worker of its own (a TRecordReader), its
+// blocks gathered on the worker: rowids, store and error belong to the
+// user-interface thread only once Join has returned. done runs on the
+// worker when it is through; like a reader's callbacks, it must only hand
+// over (e.g. a queued call). The destructor stops the worker and waits.
+class TColumnReading {
+public:
+    TColumnReading(const QString& databaseFile, const QString& table, const TRecordReaderColumn& column, std::function<void()> done);
+
+    void Join() { m_reader->Join(); }
+    void Stop() { m_reader->Stop(); }
+
+    std::vector<qint64> rowids;
+    TColumnStore store;
+    QString error;
+
+private:
+    std::unique_ptr<TRecordReader> m_reader; // last: stopped before what it fills goes
 };
