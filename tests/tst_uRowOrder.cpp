@@ -139,6 +139,10 @@ void TestRowOrder::ordersByteKeys_data()
     QTest::newRow("prefixes and zero bytes")
         << Texts{"abcdefgh"s, "abcdefgh\0"s, "abcdefg"s, "abcdefgh\0\0\0\0\0\0\0\0\0"s, "abcdefgh\0\0\0\0\0\0\0\0"s,
                  "abcdefgh\0\0\0\0\0\0\0\0\1"s, "abcdefgh\xff"s, "abcdefgh\0"s, "\xff"s, "\0"s};
+    QTest::newRow("prefixes and zero bytes past sixteen")
+        << Texts{"abcdefghijklmnop"s, "abcdefghijklmnop\0"s, "abcdefghijklmno"s, "abcdefghijklmnop\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s,
+                 "abcdefghijklmnop\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s, "abcdefghijklmnop\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\1"s,
+                 "abcdefghijklmnop\xff"s, "abcdefghijklmnop\0"s, "abcdefghijklmno\0"s, "abcdefghijklmnoq"s};
     QTest::newRow("long shared beginnings") << Texts{std::string(40, 'x') + "b", std::string(40, 'x') + "a", std::string(40, 'x'),
                                                      std::string(41, 'x'), std::string(40, 'x') + "a"};
     QTest::newRow("titles") << titles(5000, 1);
