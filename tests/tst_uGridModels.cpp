@@ -292,6 +292,51 @@ private slots:
         QCOMPARE(groups.index(1, TGroupModel::ViewColumn(cTitle)).data().toString(), QString("Alien"));
     }
 
+    // Sorted by a column of distinct texts, the rows come in the order its
+    // keys were made in; after a row is written, removed or added they must
+    // come in the order of the values as they are now.
+    void sortsAgainAfterRowsChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a title written") << "write";
+        QTest::newRow("a row removed") << "remove";
+        QTest::newRow("a row added") << "add";
+        QTest::newRow("one removed, one added") << "remove add";
+    }
+
+    void sortsAgainAfterRowsChange()
+    {
+        QFETCH(QString, change);
+        TGridSortFilter rows;
+        bindRows(rows, true);
+        const QVector<TGridSortKey> byTitle{{cTitle, Qt::AscendingOrder}};
+        rows.SetSortKeys(byTitle);
+        QCOMPARE(columnTexts(rows, cTitle).first(), QString()); // the empty title first
+        if (change == "write") {
+            m_records->SetRecNo(0);
+            m_records->Edit();
+            m_records->SetFieldValue("Title", "Zulu");
+            m_records->Post();
+        }
+        if (change.contains("remove")) {
+            m_records->SetRecNo(1);
+            m_records->Delete();
+        }
+        if (change.contains("add"))
+            append({QVariant(), "Drama", 2020, 1.0, 1.0, QVariant(), false}); // no title: none written
+        rows.SetSortKeys({{cYear, Qt::AscendingOrder}});
+        rows.SetSortKeys(byTitle);
+        QStringList expected;
+        for (int r = 0; r < m_records->RecordCount(); ++r)
+            expected << m_records->StoredValue(r, cTitle).toString();
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            return a.isEmpty() != b.isEmpty() ? a.isEmpty() : collator.compare(a, b) < 0;
+        });
+        QCOMPARE(columnTexts(rows, cTitle), expected);
+    }
+
     void dateTimeGroupsByMonth_data() { fastAndGeneralPaths(); }
 
     void dateTimeGroupsByMonth()

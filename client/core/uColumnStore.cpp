@@ -167,7 +167,7 @@ void TColumnStore::appendNull()
     else if (usesText(m_kind))
         m_text.push_back({0, 0});
     if (m_textKeys)
-        m_textKeys->keys.push_back(NullKey);
+        m_textKeys->AppendNull();
     if (m_folded)
         m_folded->AppendEmpty();
 }
@@ -324,7 +324,7 @@ void TColumnStore::remove(int row)
 void TColumnStore::removeTextKeys(int row)
 {
     if (m_textKeys)
-        m_textKeys->keys.erase(m_textKeys->keys.begin() + row);
+        m_textKeys->Remove(row);
     if (m_folded)
         m_folded->Remove(row);
 }
@@ -426,6 +426,14 @@ void TColumnStore::OrderKeys(std::vector<qint64>& out) const
     out.resize(size_t(size()));
     for (int r = 0; r < size(); ++r)
         out[size_t(r)] = orderKey(r);
+}
+
+const std::vector<int>* TColumnStore::RowsInKeyOrder() const
+{
+    if (!usesTextKeys())
+        return nullptr;
+    const std::vector<int>& rows = textKeys().rowsInOrder;
+    return rows.size() == size_t(size()) ? &rows : nullptr;
 }
 
 qint64 TColumnStore::orderKey(int row) const

@@ -80,6 +80,10 @@ public:
     static constexpr qint64 OddKey = NullKey + 1;
     qint64 orderKey(int row) const;
     void OrderKeys(std::vector<qint64>& out) const; // orderKey of every row, in row order
+    // Every row ascending by orderKey, equal keys by row, where a text
+    // column's keys kept the order they were made in (else null); valid
+    // until the store changes.
+    const std::vector<int>* RowsInKeyOrder() const;
     int compare(int rowA, int rowB) const; // -1, 0 or 1 by orderKey
     // Changes whenever the keys of text rows that were not replaced change
     // (they are renumbered now and then as new texts arrive); a caller that

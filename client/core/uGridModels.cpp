@@ -198,6 +198,8 @@ void TGridSortFilter::sortAll()
                 m_order.push_back(r);
         return;
     }
+    if (takeRowsInKeyOrder())
+        return;
     // The keys copied into arrays once, turned so that every key sorts
     // ascending (~k reverses the order of integers, null then last).
     const int K = m_keys.size();
@@ -223,6 +225,23 @@ void TGridSortFilter::sortAll()
     m_order = OrderRowsByKeys(keys, n, m_pinned, m_groupKeyCount > 0 ? &m_orderCodes : nullptr);
     if (m_groupKeyCount == 0)
         m_orderCodes = {};
+}
+
+// Sorted ascending by one text column of nearly distinct texts, not
+// grouped: the rows in the order the column's keys were made in, if kept.
+bool TGridSortFilter::takeRowsInKeyOrder()
+{
+    if (m_keys.size() != 1 || m_groupKeyCount > 0 || m_keys[0].descending || m_keys[0].month || !m_genericKeys.empty())
+        return false;
+    const std::vector<int>* rows = m_records->Store(m_keys[0].column)->RowsInKeyOrder();
+    if (!rows)
+        return false;
+    m_order.clear();
+    for (const int r : *rows)
+        if (r != m_pinned)
+            m_order.push_back(r);
+    m_orderCodes = {};
+    return true;
 }
 
 // --- filter ---

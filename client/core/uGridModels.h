@@ -154,6 +154,7 @@ private:
     void makeKeys();
     void materializeGenericKeys();
     void sortAll();
+    bool takeRowsInKeyOrder();
     void applyFilter();
     void refilter(); // the filter only, inside a reset
     void refresh(); // keys, order, filter: the whole rebuild, inside a reset

@@ -182,7 +182,39 @@ std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std
     for (int row = 0; row < n; ++row)
         if (uniqueOf[size_t(row)] >= 0)
             k->keys[size_t(row)] = keyOfUnique[size_t(uniqueOf[size_t(row)])];
+    keepRowOrder(*k, order, uniqueOf);
     return k;
+}
+
+// Where every text has an entry of its own, the entries' order is the rows'.
+void TTextKeys::keepRowOrder(TTextKeys& k, const std::vector<int>& order, const std::vector<int>& uniqueOf)
+{
+    const size_t n = uniqueOf.size();
+    const size_t nulls = size_t(std::count(uniqueOf.begin(), uniqueOf.end(), -1));
+    if (order.size() + nulls != n)
+        return; // texts shared entries
+    std::vector<int> rowOfUnique(order.size());
+    k.rowsInOrder.reserve(n);
+    for (size_t row = 0; row < n; ++row) {
+        if (uniqueOf[row] < 0)
+            k.rowsInOrder.push_back(int(row));
+        else
+            rowOfUnique[size_t(uniqueOf[row])] = int(row);
+    }
+    for (const int u : order)
+        k.rowsInOrder.push_back(rowOfUnique[size_t(u)]);
+}
+
+void TTextKeys::AppendNull()
+{
+    keys.push_back(TColumnStore::NullKey);
+    rowsInOrder = {};
+}
+
+void TTextKeys::Remove(int row)
+{
+    keys.erase(keys.begin() + row);
+    rowsInOrder = {};
 }
 
 std::pair<size_t, bool> TTextKeys::LowerBound(const char* arena, const QString& text) const
@@ -221,6 +253,7 @@ void TTextKeys::renumber()
 
 void TTextKeys::Place(int row, const TTextSource& source)
 {
+    rowsInOrder = {};
     if (source.null[row]) {
         keys[size_t(row)] = TColumnStore::NullKey;
         return;

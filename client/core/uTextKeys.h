@@ -48,6 +48,11 @@ struct TTextKeys {
 
     std::unique_ptr<TCollation> collation; // for texts placed later
     std::vector<qint64> keys;       // per row
+    // Every row ascending by key, nulls first, equal keys by row: the order
+    // the keys were made in, kept for a column of nearly distinct texts
+    // (titles), whose rows a sort would otherwise order all over again.
+    // Empty when not kept, and from the first row added, removed or placed.
+    std::vector<int> rowsInOrder;
     std::vector<Distinct> distinct; // ascending keys, collation order
     QByteArray side;                // texts of rows held in another form
     quint64 generation = 0;
@@ -67,9 +72,13 @@ struct TTextKeys {
     std::pair<size_t, bool> LowerBound(const char* arena, const QString& text) const;
     // Gives row, whose value in source was just written, its key.
     void Place(int row, const TTextSource& source);
+    // A null row added at the end, or a row removed.
+    void AppendNull();
+    void Remove(int row);
 
 private:
     void renumber();
+    static void keepRowOrder(TTextKeys& k, const std::vector<int>& order, const std::vector<int>& uniqueOf);
 };
 
 // The case-folded texts of a text column, for "contains" filters. Made whole
