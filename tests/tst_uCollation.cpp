@@ -4,6 +4,7 @@
 #include "uCollation.h"
 
 #include <QCollator>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -35,6 +36,8 @@ private slots:
     void keysOrderAsTheCompare_data();
     void keysOrderAsTheCompare();
     void keysAppend();
+    void asciiKeysOrderAsTheCompare_data();
+    void asciiKeysOrderAsTheCompare();
 };
 
 void TestCollation::keysOrderAsTheCompare_data()
@@ -92,6 +95,62 @@ void TestCollation::keysAppend()
         QCOMPARE(out.substr(4), keyOf(collation, longText));
         QVERIFY(out.size() > 300);
     }
+}
+
+void TestCollation::asciiKeysOrderAsTheCompare_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("plain"); // whether ASCII keys are to be had
+    QTest::newRow("C") << QStringLiteral("C") << true;
+    QTest::newRow("English") << QStringLiteral("en_US") << true;
+    QTest::newRow("German") << QStringLiteral("de_DE") << true;
+    QTest::newRow("Swedish") << QStringLiteral("sv_SE") << true;
+    QTest::newRow("Turkish (dotless i)") << QStringLiteral("tr_TR") << true;
+    QTest::newRow("French Canadian (accents backwards)") << QStringLiteral("fr_CA") << true;
+    QTest::newRow("Danish (aa is a letter)") << QStringLiteral("da_DK") << false;
+    QTest::newRow("Czech (ch is a letter)") << QStringLiteral("cs_CZ") << false;
+}
+
+// Texts of every ASCII character, control characters, case and the
+// letters of contractions included: their ASCII keys order them as the
+// compare does, equal exactly where it finds them equal.
+void TestCollation::asciiKeysOrderAsTheCompare()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, plain);
+    const TCollation collation{QLocale(locale)};
+    QCOMPARE(collation.HasAsciiKeys(), plain);
+    if (!plain)
+        return;
+    QRandomGenerator random(7);
+    const QByteArray letters = "aAbBcChHiIsSzZ -_.,'0123456789";
+    QList<QByteArray> texts{"", "a", "A", "\x01a", "a\x7f", "\t", "ch", "aa", "Aa", "I", "i"};
+    for (int c = 1; c < 128; ++c)
+        texts << QByteArray(1, char(c)) + "x";
+    while (texts.size() < 600) {
+        QByteArray text;
+        const int length = int(random.bounded(8));
+        for (int k = 0; k < length; ++k)
+            text += random.bounded(4) ? letters[int(random.bounded(letters.size()))] : char(random.bounded(1, 128));
+        if (IsAsciiText(text.constData(), text.size()))
+            texts << text;
+    }
+    std::vector<std::string> keys;
+    for (const QByteArray& text : texts) {
+        std::string key;
+        collation.AppendAsciiKey(key, text.constData(), text.size());
+        keys.push_back(key);
+    }
+    for (int a = 0; a < texts.size(); ++a)
+        for (int b = 0; b < texts.size(); ++b) {
+            const int byKeys = sign(CompareKeys(keys[size_t(a)].data(), keys[size_t(a)].size(), keys[size_t(b)].data(), keys[size_t(b)].size()));
+            const int byCompare = sign(collation.Compare(QString::fromLatin1(texts[a]), QString::fromLatin1(texts[b])));
+            if (byKeys != byCompare)
+                QFAIL(qPrintable(QStringLiteral("\"%1\" against \"%2\": keys %3, compare %4")
+                                     .arg(QString::fromLatin1(texts[a].toHex()), QString::fromLatin1(texts[b].toHex()))
+                                     .arg(byKeys)
+                                     .arg(byCompare)));
+        }
 }
 
 QTEST_GUILESS_MAIN(TestCollation)

@@ -3,14 +3,22 @@
 #include <QString>
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
-namespace {
+#include <algorithm>
+#include <cstring>
 
-} // namespace
-
+// Eight bytes at a time: a column's texts are looked at whole.
 bool IsAsciiText(const char* s, qsizetype n)
 {
-    for (qsizetype k = 0; k < n; ++k)
+    qsizetype k = 0;
+    for (; k + 8 <= n; k += 8) {
+        quint64 w;
+        std::memcpy(&w, s + k, 8);
+        if (w & 0x8080808080808080ull)
+            return false;
+    }
+    for (; k < n; ++k)
         if (static_cast<unsigned char>(s[k]) >= 0x80)
             return false;
     return true;
@@ -62,6 +70,117 @@ TCollation::TCollation(const QLocale& locale)
         ucol_close(m_collator);
         m_collator = nullptr;
     }
+}
+
+namespace {
+
+// Whether an ASCII character is part of a contraction or expands.
+bool asciiContractsOrExpands(const UCollator* collator)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    USet* contractions = uset_openEmpty();
+    USet* expansions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(collator, contractions, expansions, true, &status);
+    bool found = U_FAILURE(status);
+    for (UChar32 c = 0; c < 0x80 && !found; ++c)
+        found = uset_contains(expansions, c);
+    UChar text[64];
+    for (int32_t i = 0; i < uset_getItemCount(contractions) && !found; ++i) {
+        UChar32 start = 0, end = 0;
+        UErrorCode itemStatus = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(contractions, i, &start, &end, text, 64, &itemStatus);
+        if (U_FAILURE(itemStatus) || length > 64) {
+            found = true; // too long to look at: not taken for plain
+            break;
+        }
+        if (length == 0) {
+            found = start < 0x80; // single characters that start contractions
+            continue;
+        }
+        bool ascii = true;
+        for (int32_t k = 0; k < length; ++k)
+            ascii = ascii && text[k] < 0x80;
+        found = ascii;
+    }
+    uset_close(contractions);
+    uset_close(expansions);
+    return found;
+}
+
+} // namespace
+
+// Each ASCII character's sort key, alone: its primary weight before the
+// level separator (byte 1), its secondary weight after it. With no
+// contraction or expansion on ASCII and one secondary weight for all,
+// texts compare by their characters' primary weights one after the other,
+// which the characters' ranks among those weights order alike.
+bool TCollation::HasAsciiKeys() const
+{
+    if (!m_collator)
+        return true;
+    if (m_asciiKeys < 0)
+        m_asciiKeys = rankAscii() ? 1 : 0;
+    return m_asciiKeys == 1;
+}
+
+bool TCollation::rankAscii() const
+{
+    if (asciiContractsOrExpands(m_collator))
+        return false;
+    std::string primary[128];
+    std::string commonSecondary;
+    for (int c = 0; c < 128; ++c) {
+        const UChar text = UChar(c);
+        uint8_t key[64];
+        const int32_t made = ucol_getSortKey(m_collator, &text, 1, key, int32_t(sizeof key));
+        if (made <= 0 || made > int32_t(sizeof key))
+            return false;
+        const std::string whole(reinterpret_cast<const char*>(key), size_t(made) - 1); // without the closing 0
+        const size_t level = whole.find('\x01');
+        if (level == std::string::npos)
+            return false;
+        primary[c] = whole.substr(0, level);
+        const std::string secondary = whole.substr(level + 1);
+        if (primary[c].empty()) {
+            if (!secondary.empty())
+                return false; // weighs at the second level only
+            continue;
+        }
+        if (commonSecondary.empty())
+            commonSecondary = secondary;
+        if (secondary != commonSecondary)
+            return false;
+    }
+    std::vector<std::string> weights;
+    for (const std::string& p : primary)
+        if (!p.empty())
+            weights.push_back(p);
+    std::sort(weights.begin(), weights.end());
+    weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+    for (int c = 0; c < 128; ++c)
+        if (!primary[c].empty())
+            m_asciiRank[c] = static_cast<unsigned char>(std::lower_bound(weights.begin(), weights.end(), primary[c]) - weights.begin() + 1);
+    return true;
+}
+
+void TCollation::AppendAsciiKey(std::string& out, const char* ascii, qsizetype length) const
+{
+    const size_t start = out.size();
+    out.resize(start + size_t(length));
+    char* d = out.data() + start;
+    if (!m_collator) {
+        for (qsizetype k = 0; k < length; ++k) {
+            const char c = ascii[k];
+            *d++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
+        return;
+    }
+    for (qsizetype k = 0; k < length; ++k) {
+        const unsigned char rank = m_asciiRank[static_cast<unsigned char>(ascii[k]) & 0x7f];
+        if (rank)
+            *d++ = char(rank);
+    }
+    out.resize(size_t(d - out.data()));
 }
 
 TCollation::~TCollation()

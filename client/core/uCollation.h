@@ -30,11 +30,25 @@ public:
     bool IsPlain() const { return !m_collator; }
     // Appends the sort key of UTF-8 text.
     void AppendKey(std::string& out, const char* utf8, qsizetype length);
+    // Whether AppendAsciiKey can be used: the C order, or a collation in
+    // which every ASCII character weighs one character of its own (no
+    // contraction like Danish "aa", no expansion), accents alike.
+    // Looked into when first asked.
+    bool HasAsciiKeys() const;
+    // Appends a key of ASCII text: one byte per character that counts, its
+    // rank among the characters' weights. These keys order ASCII texts as
+    // AppendKey's keys do, many times faster, but only among themselves:
+    // keys of one kind or the other are never to be compared.
+    void AppendAsciiKey(std::string& out, const char* ascii, qsizetype length) const;
     // <0, 0 or >0 as a sorts before, with or after b.
     int Compare(QStringView a, QStringView b) const;
 
 private:
+    bool rankAscii() const;
+
     UCollator* m_collator = nullptr;
+    mutable int m_asciiKeys = -1;                // HasAsciiKeys: -1 not looked into yet
+    mutable unsigned char m_asciiRank[128] = {}; // 0: ignored (control characters)
     std::vector<char16_t> m_utf16; // AppendKey's text in UTF-16
 };
 

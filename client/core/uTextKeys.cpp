@@ -125,6 +125,16 @@ void collectTexts(const TTextSource& source, QByteArray& side, std::vector<TText
     }
 }
 
+bool allAscii(const char* arena, const QByteArray& side, const std::vector<TTextKeys::Ref>& texts)
+{
+    for (const TTextKeys::Ref& ref : texts) {
+        const QByteArrayView text = refText(arena, side, ref);
+        if (!IsAsciiText(text.data(), text.size()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std::atomic<bool>* unwanted)
@@ -141,7 +151,10 @@ std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std
     collectTexts(source, k->side, unique, uniqueOf, step);
 
     // Sort keys of the texts, many of them in two halves at once, each with a
-    // collation of its own.
+    // collation of its own; a column of ASCII texts only gets the quick keys
+    // of ASCII, from a collation both halves read.
+    const TCollation plain;
+    const bool ascii = plain.HasAsciiKeys() && allAscii(source.arena, k->side, unique);
     std::string bytes[2];
     std::vector<std::pair<size_t, quint32>> spans(unique.size()); // offset into bytes[half], length
     const size_t middle = unique.size() < 65536 ? unique.size() : unique.size() / 2;
@@ -154,7 +167,10 @@ std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std
                 step();
             const QByteArrayView text = refText(source.arena, k->side, unique[u]);
             const size_t offset = out.size();
-            collation.AppendKey(out, text.data(), text.size());
+            if (ascii)
+                plain.AppendAsciiKey(out, text.data(), text.size());
+            else
+                collation.AppendKey(out, text.data(), text.size());
             spans[u] = {offset, quint32(out.size() - offset)};
         }
     };
