@@ -109,11 +109,6 @@ bool asciiContractsOrExpands(const UCollator* collator)
 
 } // namespace
 
-// Each ASCII character's sort key, alone: its primary weight before the
-// level separator (byte 1), its secondary weight after it. With no
-// contraction or expansion on ASCII and one secondary weight for all,
-// texts compare by their characters' primary weights one after the other,
-// which the characters' ranks among those weights order alike.
 bool TCollation::HasAsciiKeys() const
 {
     if (!m_collator)
@@ -123,6 +118,11 @@ bool TCollation::HasAsciiKeys() const
     return m_asciiKeys == 1;
 }
 
+// Each ASCII character's sort key, alone: its primary weight before the
+// level separator (byte 1), its secondary weight after it. With no
+// contraction or expansion on ASCII and one secondary weight for all,
+// texts compare by their characters' primary weights one after the other,
+// which the characters' ranks among those weights order alike.
 bool TCollation::rankAscii() const
 {
     if (asciiContractsOrExpands(m_collator))
