@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 // Eight bytes at a time: a column's texts are looked at whole.
 bool IsAsciiText(const char* s, qsizetype n)
@@ -56,8 +58,8 @@ TCollation::TCollation(const QLocale& locale)
     if (locale.language() == QLocale::C)
         return;
     UErrorCode status = U_ZERO_ERROR;
-    const QByteArray name = locale.bcp47Name().replace('-', '_').toLatin1();
-    m_collator = ucol_open(name.constData(), &status);
+    m_name = locale.bcp47Name().replace('-', '_').toLatin1();
+    m_collator = ucol_open(m_name.constData(), &status);
     if (U_FAILURE(status)) {
         m_collator = nullptr;
         return;
@@ -107,32 +109,21 @@ bool asciiContractsOrExpands(const UCollator* collator)
     return found;
 }
 
-} // namespace
-
-bool TCollation::HasAsciiKeys() const
-{
-    if (!m_collator)
-        return true;
-    if (m_asciiKeys < 0)
-        m_asciiKeys = rankAscii() ? 1 : 0;
-    return m_asciiKeys == 1;
-}
-
 // Each ASCII character's sort key, alone: its primary weight before the
 // level separator (byte 1), its secondary weight after it. With no
 // contraction or expansion on ASCII and one secondary weight for all,
 // texts compare by their characters' primary weights one after the other,
 // which the characters' ranks among those weights order alike.
-bool TCollation::rankAscii() const
+bool rankAscii(const UCollator* collator, unsigned char* ranks)
 {
-    if (asciiContractsOrExpands(m_collator))
+    if (asciiContractsOrExpands(collator))
         return false;
     std::string primary[128];
     std::string commonSecondary;
     for (int c = 0; c < 128; ++c) {
         const UChar text = UChar(c);
         uint8_t key[64];
-        const int32_t made = ucol_getSortKey(m_collator, &text, 1, key, int32_t(sizeof key));
+        const int32_t made = ucol_getSortKey(collator, &text, 1, key, int32_t(sizeof key));
         if (made <= 0 || made > int32_t(sizeof key))
             return false;
         const std::string whole(reinterpret_cast<const char*>(key), size_t(made) - 1); // without the closing 0
@@ -159,8 +150,35 @@ bool TCollation::rankAscii() const
     weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
     for (int c = 0; c < 128; ++c)
         if (!primary[c].empty())
-            m_asciiRank[c] = static_cast<unsigned char>(std::lower_bound(weights.begin(), weights.end(), primary[c]) - weights.begin() + 1);
+            ranks[c] = static_cast<unsigned char>(std::lower_bound(weights.begin(), weights.end(), primary[c]) - weights.begin() + 1);
     return true;
+}
+
+// The ranks of a locale's ASCII characters, worked out once per process:
+// looking through a collation's contractions takes 10-25 ms.
+const TAsciiRanks& asciiRanksOf(const QByteArray& name, const UCollator* collator)
+{
+    static std::mutex mutex;
+    static std::map<QByteArray, TAsciiRanks> known; // entries stay where they are
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = known.find(name);
+    if (it == known.end()) {
+        TAsciiRanks ranks;
+        ranks.usable = rankAscii(collator, ranks.rank);
+        it = known.emplace(name, ranks).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
+bool TCollation::HasAsciiKeys() const
+{
+    if (!m_collator)
+        return true;
+    if (!m_ascii)
+        m_ascii = &asciiRanksOf(m_name, m_collator);
+    return m_ascii->usable;
 }
 
 void TCollation::AppendAsciiKey(std::string& out, const char* ascii, qsizetype length) const
@@ -176,7 +194,7 @@ void TCollation::AppendAsciiKey(std::string& out, const char* ascii, qsizetype l
         return;
     }
     for (qsizetype k = 0; k < length; ++k) {
-        const unsigned char rank = m_asciiRank[static_cast<unsigned char>(ascii[k]) & 0x7f];
+        const unsigned char rank = m_ascii->rank[static_cast<unsigned char>(ascii[k]) & 0x7f];
         if (rank)
             *d++ = char(rank);
     }

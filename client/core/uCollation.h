@@ -19,6 +19,12 @@
 
 struct UCollator;
 
+// A collation's ranks of the ASCII characters (TCollation::AppendAsciiKey).
+struct TAsciiRanks {
+    bool usable = false;
+    unsigned char rank[128] = {}; // 0: ignored (control characters)
+};
+
 class TCollation {
 public:
     explicit TCollation(const QLocale& locale = QLocale());
@@ -44,11 +50,9 @@ public:
     int Compare(QStringView a, QStringView b) const;
 
 private:
-    bool rankAscii() const;
-
     UCollator* m_collator = nullptr;
-    mutable int m_asciiKeys = -1;                // HasAsciiKeys: -1 not looked into yet
-    mutable unsigned char m_asciiRank[128] = {}; // 0: ignored (control characters)
+    QByteArray m_name;                            // the locale ICU opened
+    mutable const TAsciiRanks* m_ascii = nullptr; // HasAsciiKeys: null until looked into
     std::vector<char16_t> m_utf16; // AppendKey's text in UTF-16
 };
 

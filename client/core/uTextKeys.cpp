@@ -154,7 +154,7 @@ std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std
     // collation of its own; a column of ASCII texts only gets the quick keys
     // of ASCII, from a collation both halves read.
     const TCollation plain;
-    const bool ascii = plain.HasAsciiKeys() && allAscii(source.arena, k->side, unique);
+    const bool ascii = allAscii(source.arena, k->side, unique) && plain.HasAsciiKeys();
     std::string bytes[2];
     std::vector<std::pair<size_t, quint32>> spans(unique.size()); // offset into bytes[half], length
     const size_t middle = unique.size() < 65536 ? unique.size() : unique.size() / 2;
