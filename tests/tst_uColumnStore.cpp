@@ -3,9 +3,11 @@
 // keys, case-folded "contains", where a text falls among the keys, and the
 // keys kept right as rows are stored, appended and deleted.
 #include "TestSupport.h"
+#include "uCollation.h"
 #include "uDbEngine.h"
 
 #include <QtTest>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace {
@@ -165,6 +167,47 @@ private slots:
         sqlite3_exec(m_conn->Handle(), "INSERT INTO [a] VALUES ('ÉCOLE')", nullptr, nullptr, nullptr);
         rs.Requery();
         QCOMPARE(foundAtOnce(rs.Store(0), TColumnStore::FoldText("école")), QVector<int>({16}));
+    }
+
+    // A column whose texts repeat (a genre, a format) has each text looked
+    // up rather than keyed row by row: equal texts, in any case, share a key
+    // and the keys follow the texts' order, among hundreds of distinct texts
+    // of many lengths.
+    void repeatedTextsShareKeys()
+    {
+        m_conn->Execute("CREATE TABLE [g] ([Kind] TEXT(50) WITH COMP NULL)");
+        // Text i % 500: "k" and the number in 3 to 19 digits; every seventh in
+        // capitals, every eleventh row null.
+        sqlite3_exec(m_conn->Handle(),
+                     "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 4999) "
+                     "INSERT INTO [g] SELECT CASE WHEN i % 11 = 0 THEN NULL "
+                     "WHEN i % 7 = 0 THEN upper(printf('k%0*d', 3 + i % 500 % 17, i % 500)) "
+                     "ELSE printf('k%0*d', 3 + i % 500 % 17, i % 500) END FROM c",
+                     nullptr, nullptr, nullptr);
+        TDbRecordset rs(*m_conn);
+        rs.Open("SELECT * FROM [g]");
+        QCOMPARE(rs.RecordCount(), 5000);
+        const TColumnStore* kind = rs.Store(0);
+        std::vector<qint64> keyOf(500, TColumnStore::NullKey);
+        for (int r = 0; r < 5000; ++r) {
+            if (r % 11 == 0) {
+                QCOMPARE(kind->orderKey(r), TColumnStore::NullKey);
+                continue;
+            }
+            qint64& key = keyOf[size_t(r % 500)];
+            if (key == TColumnStore::NullKey)
+                key = kind->orderKey(r);
+            QCOMPARE(kind->orderKey(r), key);
+        }
+        // "k" and zeros before the number: the texts order as their numbers do
+        // only among those of one length; order them as the collation does.
+        std::vector<int> byText(500);
+        std::iota(byText.begin(), byText.end(), 0);
+        const TCollation collation;
+        auto text = [](int i) { return QStringLiteral("k%1").arg(i, 3 + i % 17, 10, QLatin1Char('0')); };
+        std::sort(byText.begin(), byText.end(), [&](int a, int b) { return collation.Compare(text(a), text(b)) < 0; });
+        for (size_t k = 1; k < byText.size(); ++k)
+            QVERIFY2(keyOf[size_t(byText[k - 1])] < keyOf[size_t(byText[k])], qPrintable(text(byText[k])));
     }
 
     void textBounds()

@@ -82,6 +82,80 @@ TTextKeys::~TTextKeys() = default;
 
 namespace {
 
+// Distinct texts by their bytes, in a table of open addressing that for a
+// column's few distinct texts stays in the cache: a QHash looked up for
+// every row of a million took well over 100 ms. The texts are not copied;
+// they must stay where they are while the table is used.
+class TDistinctTexts {
+public:
+    TDistinctTexts() : m_slots(64) {}
+
+    int size() const { return m_count; }
+
+    // The entry given to text before, or -1 after giving it entry.
+    int FindOrAdd(QByteArrayView text, int entry)
+    {
+        const quint64 hash = hashOf(text.data(), size_t(text.size()));
+        size_t at = size_t(hash) & (m_slots.size() - 1);
+        for (;; at = (at + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[at];
+            if (slot.entry < 0)
+                break;
+            if (slot.hash == hash && slot.length == quint32(text.size())
+                && std::memcmp(slot.text, text.data(), size_t(text.size())) == 0)
+                return slot.entry;
+        }
+        m_slots[at] = {text.data(), quint32(text.size()), entry, hash};
+        if (++m_count * 2 > int(m_slots.size()))
+            grow();
+        return -1;
+    }
+
+private:
+    struct Slot {
+        const char* text = nullptr;
+        quint32 length = 0;
+        int entry = -1;
+        quint64 hash = 0;
+    };
+
+    // Eight bytes at a time, mixed by multiplying: texts of a column are
+    // short and differ anywhere.
+    static quint64 hashOf(const char* s, size_t n)
+    {
+        quint64 h = 0x9e3779b97f4a7c15ull ^ n;
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            quint64 w;
+            std::memcpy(&w, s + k, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        quint64 tail = 0;
+        if (n > k)
+            std::memcpy(&tail, s + k, n - k);
+        h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+        return h ^ (h >> 29);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.entry < 0)
+                continue;
+            size_t at = size_t(slot.hash) & (m_slots.size() - 1);
+            while (m_slots[at].entry >= 0)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots; // a power of two, at most half of them used
+    int m_count = 0;
+};
+
 // The rows whose texts get a sort key of their own (into unique) and the
 // entry of unique each row's text has (uniqueOf; -1 for null). Repeated
 // texts share one entry when the first rows show that texts repeat; in a
@@ -92,18 +166,19 @@ void collectTexts(const TTextSource& source, QByteArray& side, std::vector<TText
 {
     constexpr int kSample = 4096;
     const int n = source.rows;
-    auto textOf = [&](const TTextKeys::Ref& ref) {
-        return QByteArrayView((ref.side ? side.constData() : source.arena) + ref.offset, ref.length);
-    };
-    QHash<QByteArrayView, int> seen;
+    auto rowText = [&](int row) { return QByteArrayView(source.arena + source.text[row].first, source.text[row].second); };
     int sampled = 0;
-    for (int row = 0; row < n && sampled < kSample; ++row)
-        if (!source.null[row] && !source.odd.contains(row)) {
-            ++sampled;
-            seen.insert(QByteArrayView(source.arena + source.text[row].first, source.text[row].second), 0);
-        }
-    const bool lookUp = seen.size() * 2 <= sampled;
-    seen.clear();
+    bool lookUp = false;
+    {
+        TDistinctTexts seen;
+        for (int row = 0; row < n && sampled < kSample; ++row)
+            if (!source.null[row] && !source.odd.contains(row)) {
+                ++sampled;
+                seen.FindOrAdd(rowText(row), 0);
+            }
+        lookUp = seen.size() * 2 <= sampled;
+    }
+    TDistinctTexts seen;
     for (int row = 0; row < n; ++row) {
         if ((row & 0xffff) == 0xffff && step)
             step();
@@ -113,12 +188,11 @@ void collectTexts(const TTextSource& source, QByteArray& side, std::vector<TText
         // Values held in another form (rare) live in side, which moves as
         // it grows: they are never looked up.
         if (lookUp && !ref.side) {
-            const auto found = seen.constFind(textOf(ref));
-            if (found != seen.cend()) {
-                uniqueOf[size_t(row)] = found.value();
+            const int found = seen.FindOrAdd(rowText(row), int(unique.size()));
+            if (found >= 0) {
+                uniqueOf[size_t(row)] = found;
                 continue;
             }
-            seen.insert(textOf(ref), int(unique.size()));
         }
         uniqueOf[size_t(row)] = int(unique.size());
         unique.push_back(ref);
