@@ -67,6 +67,16 @@ Texts titles(int count, unsigned seed)
     return texts;
 }
 
+// texts, each times over, shuffled.
+Texts repeated(const Texts& texts, int times, unsigned seed)
+{
+    Texts all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), texts.begin(), texts.end());
+    std::shuffle(all.begin(), all.end(), std::mt19937_64(seed));
+    return all;
+}
+
 } // namespace
 
 class TestRowOrder : public QObject {
@@ -136,9 +146,12 @@ void TestRowOrder::ordersByteKeys_data()
     QTest::addColumn<Texts>("texts");
     QTest::newRow("none") << Texts{};
     QTest::newRow("empty and equal") << Texts{"b", "", "a", "b", "", "a"};
-    QTest::newRow("prefixes and zero bytes")
-        << Texts{"abcdefgh"s, "abcdefgh\0"s, "abcdefg"s, "abcdefgh\0\0\0\0\0\0\0\0\0"s, "abcdefgh\0\0\0\0\0\0\0\0"s,
-                 "abcdefgh\0\0\0\0\0\0\0\0\1"s, "abcdefgh\xff"s, "abcdefgh\0"s, "\xff"s, "\0"s};
+    const Texts zeros{"abcdefgh"s, "abcdefgh\0"s, "abcdefg"s, "abcdefgh\0\0\0\0\0\0\0\0\0"s, "abcdefgh\0\0\0\0\0\0\0\0"s,
+                      "abcdefgh\0\0\0\0\0\0\0\0\1"s, "abcdefgh\xff"s, "abcdefgh\0"s, "\xff"s, "\0"s};
+    QTest::newRow("prefixes and zero bytes") << zeros;
+    // As many as the sort takes byte by byte, on the first eight bytes and on
+    // the next: equal bytes where the keys differ in length.
+    QTest::newRow("many prefixes and zero bytes") << repeated(zeros, 1000, 4);
     QTest::newRow("prefixes and zero bytes past sixteen")
         << Texts{"abcdefghijklmnop"s, "abcdefghijklmnop\0"s, "abcdefghijklmno"s, "abcdefghijklmnop\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s,
                  "abcdefghijklmnop\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s, "abcdefghijklmnop\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\1"s,

@@ -193,6 +193,53 @@ Chunk chunkOf(const TByteKey& key, int index, size_t depth)
     return {v, quint32(std::min<size_t>(key.length, depth + 9)), index};
 }
 
+// Chunks in order (Chunk::operator<) by a stable radix sort on their bytes,
+// a byte at a time from the last, skipping bytes all chunks share: for many
+// chunks several times quicker than comparing them. A run of equal bytes
+// comes out in the order it came in, which is then checked, and sorted
+// where it is not by reach and index (keys that hold zero bytes, or chunks
+// that came in out of order). spare holds as many chunks, for the passes.
+constexpr size_t kRadixFrom = 1024; // fewer chunks are compared
+
+void sortChunks(Chunk* chunks, Chunk* spare, size_t n)
+{
+    if (n < kRadixFrom) {
+        std::sort(chunks, chunks + n);
+        return;
+    }
+    std::array<std::array<size_t, 256>, 8> count{};
+    for (size_t i = 0; i < n; ++i)
+        for (int d = 0; d < 8; ++d)
+            ++count[size_t(d)][(chunks[i].bytes >> (8 * d)) & 0xff];
+    Chunk* from = chunks;
+    Chunk* to = spare;
+    for (int d = 0; d < 8; ++d) {
+        std::array<size_t, 256>& place = count[size_t(d)];
+        if (place[(from[0].bytes >> (8 * d)) & 0xff] == n)
+            continue;
+        size_t start = 0;
+        for (size_t& c : place) { // counts into where each byte's chunks start
+            const size_t many = c;
+            c = start;
+            start += many;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[place[(from[i].bytes >> (8 * d)) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != chunks)
+        std::copy(from, from + n, chunks);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        bool inOrder = true;
+        for (; j < n && chunks[j].bytes == chunks[i].bytes; ++j)
+            inOrder = inOrder && chunks[j - 1] < chunks[j];
+        if (!inOrder)
+            std::sort(chunks + i, chunks + j);
+        i = j;
+    }
+}
+
 // Keys that share their chunk and go on past it: they are ordered by the
 // chunks after.
 struct Tie {
@@ -226,10 +273,11 @@ void orderRange(const std::vector<TByteKey>& keys, int* order, char* same, size_
         return;
     if (step)
         step();
-    std::vector<Chunk> chunks(n);
+    std::vector<Chunk> chunks(n), spare(n < kRadixFrom ? 0 : n);
     for (size_t i = 0; i < n; ++i)
         chunks[i] = chunkOf(keys[size_t(order[i])], order[i], depth);
-    std::sort(chunks.begin(), chunks.end());
+    sortChunks(chunks.data(), spare.data(), n);
+    spare = {};
     std::vector<Tie> ties;
     takeOrder(chunks, order, same, depth, ties);
     chunks = {};
@@ -289,7 +337,8 @@ std::vector<int> OrderByteKeys(const std::vector<TByteKey>& keys, const std::fun
             halves[i] = chunkOf(keys[i], int(i), 0);
         if (step)
             step();
-        std::sort(halves.begin() + qsizetype(from), halves.begin() + qsizetype(to));
+        // chunks, not needed before the merge, holds the passes.
+        sortChunks(halves.data() + from, chunks.data() + from, to - from);
     };
     RunOnTwoThreads([&] { sortHalf(0, middle); }, [&] { sortHalf(middle, n); });
     std::merge(halves.begin(), halves.begin() + qsizetype(middle), halves.begin() + qsizetype(middle), halves.end(), chunks.begin());
