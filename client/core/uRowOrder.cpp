@@ -193,14 +193,28 @@ Chunk chunkOf(const TByteKey& key, int index, size_t depth)
     return {v, quint32(std::min<size_t>(key.length, depth + 9)), index};
 }
 
+constexpr size_t kRadixFrom = 1024; // fewer chunks are compared
+
+// Runs of chunks with equal bytes put in order by reach and index where they
+// are not: keys that hold zero bytes, or chunks that came in out of order.
+void orderEqualBytes(Chunk* chunks, size_t n)
+{
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        bool inOrder = true;
+        for (; j < n && chunks[j].bytes == chunks[i].bytes; ++j)
+            inOrder = inOrder && chunks[j - 1] < chunks[j];
+        if (!inOrder)
+            std::sort(chunks + i, chunks + j);
+        i = j;
+    }
+}
+
 // Chunks in order (Chunk::operator<) by a stable radix sort on their bytes,
 // a byte at a time from the last, skipping bytes all chunks share: for many
 // chunks several times quicker than comparing them. A run of equal bytes
-// comes out in the order it came in, which is then checked, and sorted
-// where it is not by reach and index (keys that hold zero bytes, or chunks
-// that came in out of order). spare holds as many chunks, for the passes.
-constexpr size_t kRadixFrom = 1024; // fewer chunks are compared
-
+// comes out in the order it came in, then checked. spare holds as many
+// chunks, for the passes.
 void sortChunks(Chunk* chunks, Chunk* spare, size_t n)
 {
     if (n < kRadixFrom) {
@@ -229,15 +243,7 @@ void sortChunks(Chunk* chunks, Chunk* spare, size_t n)
     }
     if (from != chunks)
         std::copy(from, from + n, chunks);
-    for (size_t i = 0; i < n;) {
-        size_t j = i + 1;
-        bool inOrder = true;
-        for (; j < n && chunks[j].bytes == chunks[i].bytes; ++j)
-            inOrder = inOrder && chunks[j - 1] < chunks[j];
-        if (!inOrder)
-            std::sort(chunks + i, chunks + j);
-        i = j;
-    }
+    orderEqualBytes(chunks, n);
 }
 
 // Keys that share their chunk and go on past it: they are ordered by the
