@@ -31,20 +31,40 @@ namespace {
 template <typename Bytes>
 void appendFolded(Bytes& out, const char* s, qsizetype n)
 {
-    if (IsAsciiText(s, n)) {
-        const size_t start = size_t(out.size());
-        out.append(s, n);
-        char* d = out.data() + start;
-        for (qsizetype k = 0; k < n; ++k)
-            if (d[k] >= 'A' && d[k] <= 'Z')
-                d[k] = char(d[k] + ('a' - 'A'));
+    const size_t start = size_t(out.size());
+    out.resize(start + size_t(n));
+    if (CopyFoldedAscii(out.data() + start, s, size_t(n)))
         return;
-    }
+    out.resize(start);
     const QByteArray folded = QString::fromUtf8(s, n).toCaseFolded().toUtf8();
     out.append(folded.constData(), folded.size());
 }
 
 } // namespace
+
+bool CopyFoldedAscii(char* out, const char* in, size_t n)
+{
+    constexpr quint64 high = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, in + i, 8);
+        if (w & high)
+            return false;
+        // With every byte below 0x80 no sum carries into the next byte: the
+        // high bit tells b >= 'A' in the first sum and b > 'Z' in the second.
+        const quint64 upper = (w + 0x3f3f3f3f3f3f3f3full) & ~(w + 0x2525252525252525ull) & high;
+        w |= upper >> 2;
+        std::memcpy(out + i, &w, 8);
+    }
+    for (; i < n; ++i) {
+        const char c = in[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+        out[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    return true;
+}
 
 void AppendFolded(QByteArray& out, const char* utf8, qsizetype length) { appendFolded(out, utf8, length); }
 void AppendFolded(std::string& out, const char* utf8, qsizetype length) { appendFolded(out, utf8, length); }
@@ -183,16 +203,13 @@ bool TCollation::HasAsciiKeys() const
 
 void TCollation::AppendAsciiKey(std::string& out, const char* ascii, qsizetype length) const
 {
+    if (!m_collator) {
+        AppendFolded(out, ascii, length);
+        return;
+    }
     const size_t start = out.size();
     out.resize(start + size_t(length));
     char* d = out.data() + start;
-    if (!m_collator) {
-        for (qsizetype k = 0; k < length; ++k) {
-            const char c = ascii[k];
-            *d++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-        }
-        return;
-    }
     for (qsizetype k = 0; k < length; ++k) {
         const unsigned char rank = m_ascii->rank[static_cast<unsigned char>(ascii[k]) & 0x7f];
         if (rank)

@@ -89,10 +89,9 @@ std::vector<char> TGridFilter::AcceptedRows() const
     for (const Check& check : m_checks)
         for (size_t r = 0; r < n; ++r)
             accepted[r] &= check.hits[r];
-    if (m_records && m_records->Updatable())
-        for (size_t r = 0; r < n; ++r)
-            if (m_records->RowId(int(r)) < 0)
-                accepted[r] = 1; // a new record stays in sight until it is stored
+    for (size_t r = 0; r < n; ++r)
+        if (newRecord(int(r)))
+            accepted[r] = 1; // a new record stays in sight until it is stored
     return accepted;
 }
 

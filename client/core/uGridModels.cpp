@@ -35,42 +35,34 @@ void TGridSortFilter::setSourceModel(QAbstractItemModel* model)
     m_filter.SetSource(model);
     m_pinned = -1;
     if (model) {
-        m_sourceConnections << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        // A reset or new layout of the source, and moved rows or columns,
+        // have everything made afresh.
+        const auto aboutToReset = [this] {
             beginResetModel();
             m_pinned = -1;
-        });
-        m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        };
+        const auto reset = [this] {
             m_filter.ForgetShown();
             refresh();
             endResetModel();
-        });
-        m_sourceConnections << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
-            beginResetModel();
-            m_pinned = -1;
-        });
-        m_sourceConnections << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+        };
+        const auto resetAllShown = [this] {
             m_filter.ForgetShown();
-            refresh();
-            endResetModel();
-        });
+            resetAll();
+        };
+        m_sourceConnections << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, aboutToReset);
+        m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this, reset);
+        m_sourceConnections << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, aboutToReset);
+        m_sourceConnections << connect(model, &QAbstractItemModel::layoutChanged, this, reset);
         m_sourceConnections << connect(model, &QAbstractItemModel::rowsInserted, this, &TGridSortFilter::onRowsInserted);
         m_sourceConnections << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TGridSortFilter::onRowsAboutToBeRemoved);
         m_sourceConnections << connect(model, &QAbstractItemModel::rowsRemoved, this, &TGridSortFilter::onRowsRemoved);
-        m_sourceConnections << connect(model, &QAbstractItemModel::rowsMoved, this, [this] {
-            m_filter.ForgetShown();
-            resetAll();
-        });
+        m_sourceConnections << connect(model, &QAbstractItemModel::rowsMoved, this, resetAllShown);
         m_sourceConnections << connect(model, &QAbstractItemModel::dataChanged, this, &TGridSortFilter::onDataChanged);
         m_sourceConnections << connect(model, &QAbstractItemModel::headerDataChanged, this, &TGridSortFilter::onHeaderDataChanged);
-        for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
-            m_sourceConnections << connect(model, signal, this, [this] {
-                m_filter.ForgetShown();
-                resetAll();
-            });
-        m_sourceConnections << connect(model, &QAbstractItemModel::columnsMoved, this, [this] {
-            m_filter.ForgetShown();
-            resetAll();
-        });
+        m_sourceConnections << connect(model, &QAbstractItemModel::columnsInserted, this, resetAllShown);
+        m_sourceConnections << connect(model, &QAbstractItemModel::columnsRemoved, this, resetAllShown);
+        m_sourceConnections << connect(model, &QAbstractItemModel::columnsMoved, this, resetAllShown);
     }
     refresh();
     endResetModel();
@@ -249,11 +241,6 @@ bool TGridSortFilter::takeRowsInKeyOrder()
 bool TGridSortFilter::Filtering() const { return m_filterActive && m_filter.AnySet(); }
 
 const TDbRecordset* TGridSortFilter::storedRows() const { return fast() ? m_records : nullptr; }
-
-
-
-
-
 
 void TGridSortFilter::applyFilter()
 {

@@ -1,11 +1,8 @@
 #include "uModelKeys.h"
 
-#include "uCollation.h"
-
-#include <QHash>
+#include "uTextKeys.h"
 
 #include <algorithm>
-#include <string>
 
 namespace {
 
@@ -33,46 +30,23 @@ bool isTextual(const QVariant& v)
     }
 }
 
-// Distinct texts ranked by their sort keys: equal ignoring case, equal rank.
+// Texts keyed as a column store keys its texts: equal ignoring case, equal key.
 std::vector<qint64> textKeys(const std::vector<QVariant>& values)
 {
     const size_t n = values.size();
-    QHash<QString, int> distinct;
-    std::vector<QString> texts;
-    std::vector<int> of(n, -1);
+    QByteArray arena;
+    std::vector<char> null(n, 0);
+    std::vector<std::pair<quint32, quint32>> text(n, {0, 0});
     for (size_t r = 0; r < n; ++r) {
-        if (values[r].isNull())
+        if (values[r].isNull()) {
+            null[r] = 1;
             continue;
-        const QString t = values[r].toString();
-        auto it = distinct.constFind(t);
-        if (it == distinct.cend()) {
-            it = distinct.insert(t, int(texts.size()));
-            texts.push_back(t);
         }
-        of[r] = it.value();
+        const QByteArray utf8 = values[r].toString().toUtf8();
+        text[r] = {quint32(arena.size()), quint32(utf8.size())};
+        arena += utf8;
     }
-    TCollation collation;
-    std::vector<std::string> sortKeys(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const QByteArray utf8 = texts[i].toUtf8();
-        collation.AppendKey(sortKeys[i], utf8.constData(), utf8.size());
-    }
-    std::vector<int> order(texts.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return sortKeys[size_t(a)] < sortKeys[size_t(b)]; });
-    std::vector<qint64> rank(texts.size());
-    qint64 current = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || sortKeys[size_t(order[i - 1])] != sortKeys[size_t(order[i])])
-            ++current;
-        rank[size_t(order[i])] = current;
-    }
-    std::vector<qint64> keys(n, TColumnStore::NullKey);
-    for (size_t r = 0; r < n; ++r)
-        if (of[r] >= 0)
-            keys[r] = rank[size_t(of[r])];
-    return keys;
+    return TTextKeys::Build({int(n), null.data(), text.data(), arena.constData(), {}})->keys;
 }
 
 qint64 valueKey(const QVariant& v, bool month)

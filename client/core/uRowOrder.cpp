@@ -74,20 +74,27 @@ int codesOf(const std::vector<qint64>& keys, std::vector<Item>& items)
     return largest == 0 ? 0 : 64 - __builtin_clzll(largest);
 }
 
-// One stable counting pass on the digit at shift.
-void scatter(const std::vector<Item>& from, std::vector<Item>& to, int shift)
+// One stable counting pass of n elements on the digit at shift of their
+// code(element), from into to. Returns false, moving nothing, where every
+// element has the same digit there.
+template <typename T, typename Code>
+bool scatter(const T* from, T* to, size_t n, int shift, Code code)
 {
+    auto digit = [&](const T& element) { return size_t(code(element) >> shift) & (kBuckets - 1); };
     std::array<size_t, kBuckets> start{};
-    for (const Item& item : from)
-        ++start[(item.code >> shift) & (kBuckets - 1)];
+    for (size_t i = 0; i < n; ++i)
+        ++start[digit(from[i])];
+    if (n == 0 || start[digit(from[0])] == n)
+        return false;
     size_t sum = 0;
     for (size_t& s : start) {
         const size_t count = s;
         s = sum;
         sum += count;
     }
-    for (const Item& item : from)
-        to[start[(item.code >> shift) & (kBuckets - 1)]++] = item;
+    for (size_t i = 0; i < n; ++i)
+        to[start[digit(from[i])]++] = from[i];
+    return true;
 }
 
 // The codes of every level packed into one, the first level highest, while
@@ -118,10 +125,9 @@ int packedCodesOf(const std::vector<std::vector<qint64>>& keys, std::vector<Item
 
 void sortPasses(std::vector<Item>& items, std::vector<Item>& spare, int bits)
 {
-    for (int shift = 0; shift < bits; shift += kDigitBits) {
-        scatter(items, spare, shift);
-        items.swap(spare);
-    }
+    for (int shift = 0; shift < bits; shift += kDigitBits)
+        if (scatter(items.data(), spare.data(), items.size(), shift, [](const Item& item) { return item.code; }))
+            items.swap(spare);
 }
 
 } // namespace
@@ -211,36 +217,21 @@ void orderEqualBytes(Chunk* chunks, size_t n)
 }
 
 // Chunks in order (Chunk::operator<) by a stable radix sort on their bytes,
-// a byte at a time from the last, skipping bytes all chunks share: for many
-// chunks several times quicker than comparing them. A run of equal bytes
-// comes out in the order it came in, then checked. spare holds as many
-// chunks, for the passes.
+// a digit at a time from the last, skipping digits all chunks share: for
+// many chunks several times quicker than comparing them. A run of equal
+// bytes comes out in the order it came in, then checked. spare holds as
+// many chunks, for the passes.
 void sortChunks(Chunk* chunks, Chunk* spare, size_t n)
 {
     if (n < kRadixFrom) {
         std::sort(chunks, chunks + n);
         return;
     }
-    std::array<std::array<size_t, 256>, 8> count{};
-    for (size_t i = 0; i < n; ++i)
-        for (int d = 0; d < 8; ++d)
-            ++count[size_t(d)][(chunks[i].bytes >> (8 * d)) & 0xff];
     Chunk* from = chunks;
     Chunk* to = spare;
-    for (int d = 0; d < 8; ++d) {
-        std::array<size_t, 256>& place = count[size_t(d)];
-        if (place[(from[0].bytes >> (8 * d)) & 0xff] == n)
-            continue;
-        size_t start = 0;
-        for (size_t& c : place) { // counts into where each byte's chunks start
-            const size_t many = c;
-            c = start;
-            start += many;
-        }
-        for (size_t i = 0; i < n; ++i)
-            to[place[(from[i].bytes >> (8 * d)) & 0xff]++] = from[i];
-        std::swap(from, to);
-    }
+    for (int shift = 0; shift < 64; shift += kDigitBits)
+        if (scatter(from, to, n, shift, [](const Chunk& chunk) { return chunk.bytes; }))
+            std::swap(from, to);
     if (from != chunks)
         std::copy(from, from + n, chunks);
     orderEqualBytes(chunks, n);

@@ -45,33 +45,6 @@ bool containsBytes(const char* text, size_t length, const char* needle, size_t n
     return false;
 }
 
-// Copies ASCII text in lower case, eight bytes at a time: false (and out
-// undefined) if a byte is not ASCII. A million titles take a few
-// milliseconds instead of tens.
-bool copyFoldedAscii(char* out, const char* in, size_t n)
-{
-    constexpr quint64 high = 0x8080808080808080ull;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, in + i, 8);
-        if (w & high)
-            return false;
-        // With every byte below 0x80 no sum carries into the next byte: the
-        // high bit tells b >= 'A' in the first sum and b > 'Z' in the second.
-        const quint64 upper = (w + 0x3f3f3f3f3f3f3f3full) & ~(w + 0x2525252525252525ull) & high;
-        w |= upper >> 2;
-        std::memcpy(out + i, &w, 8);
-    }
-    for (; i < n; ++i) {
-        const char c = in[i];
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-        out[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-    }
-    return true;
-}
-
 } // namespace
 
 // --- TTextKeys ---------------------------------------------------------------
@@ -226,8 +199,8 @@ std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std
 
     // Sort keys of the texts, many of them in two halves at once, each with a
     // collation of its own; a column of ASCII texts only gets the quick keys
-    // of ASCII, from a collation both halves read.
-    const TCollation plain;
+    // of ASCII, from the keys' collation, which both halves read.
+    const TCollation& plain = *k->collation;
     const bool ascii = allAscii(source.arena, k->side, unique) && plain.HasAsciiKeys();
     std::string bytes[2];
     std::vector<std::pair<size_t, quint32>> spans(unique.size()); // offset into bytes[half], length
@@ -272,27 +245,27 @@ std::unique_ptr<TTextKeys> TTextKeys::Build(const TTextSource& source, const std
     for (int row = 0; row < n; ++row)
         if (uniqueOf[size_t(row)] >= 0)
             k->keys[size_t(row)] = keyOfUnique[size_t(uniqueOf[size_t(row)])];
-    keepRowOrder(*k, order, uniqueOf);
+    k->keepRowOrder(order, uniqueOf);
     return k;
 }
 
 // Where every text has an entry of its own, the entries' order is the rows'.
-void TTextKeys::keepRowOrder(TTextKeys& k, const std::vector<int>& order, const std::vector<int>& uniqueOf)
+void TTextKeys::keepRowOrder(const std::vector<int>& order, const std::vector<int>& uniqueOf)
 {
     const size_t n = uniqueOf.size();
     const size_t nulls = size_t(std::count(uniqueOf.begin(), uniqueOf.end(), -1));
     if (order.size() + nulls != n)
         return; // texts shared entries
     std::vector<int> rowOfUnique(order.size());
-    k.rowsInOrder.reserve(n);
+    rowsInOrder.reserve(n);
     for (size_t row = 0; row < n; ++row) {
         if (uniqueOf[row] < 0)
-            k.rowsInOrder.push_back(int(row));
+            rowsInOrder.push_back(int(row));
         else
             rowOfUnique[size_t(uniqueOf[row])] = int(row);
     }
     for (const int u : order)
-        k.rowsInOrder.push_back(rowOfUnique[size_t(u)]);
+        rowsInOrder.push_back(rowOfUnique[size_t(u)]);
 }
 
 void TTextKeys::AppendNull()
@@ -394,7 +367,7 @@ std::unique_ptr<TFoldedTexts> TFoldedTexts::buildPlain(const TTextSource& source
         end = source.text[r].first + source.text[r].second;
     }
     f->arena = QByteArray(qsizetype(end), Qt::Uninitialized);
-    if (!copyFoldedAscii(f->arena.data(), source.arena, end))
+    if (!CopyFoldedAscii(f->arena.data(), source.arena, end))
         return nullptr;
     return f;
 }

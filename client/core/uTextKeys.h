@@ -78,7 +78,7 @@ struct TTextKeys {
 
 private:
     void renumber();
-    static void keepRowOrder(TTextKeys& k, const std::vector<int>& order, const std::vector<int>& uniqueOf);
+    void keepRowOrder(const std::vector<int>& order, const std::vector<int>& uniqueOf);
 };
 
 // The case-folded texts of a text column, for "contains" filters. Made whole
