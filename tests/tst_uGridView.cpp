@@ -96,6 +96,16 @@ class TestGridView : public QObject {
         m_model = std::make_unique<TRecordModel>(*m_records);
     }
 
+    // count films more in the Movie table, by rec_id from 1000 on.
+    void addFilms(int count)
+    {
+        TDbTransaction t(m_dm->Conn);
+        for (int i = 0; i < count; ++i)
+            m_dm->Conn.Execute(QStringLiteral("INSERT INTO [personal_Movie] (rec_id, Title, [Year]) VALUES (%1, \"Film %1\", %2)")
+                                   .arg(1000 + i).arg(1900 + i % 120));
+        t.Commit();
+    }
+
     // Builds the Movie grid over the records, following them, and shows it.
     bool showMovies(TGridView& grid)
     {
@@ -480,13 +490,7 @@ private slots:
     // item and by pixel, with and without the indentation of a tree.
     void recordRectanglesAsTheTreeViewHasThem()
     {
-        {
-            TDbTransaction t(m_dm->Conn);
-            for (int i = 0; i < 300; ++i)
-                m_dm->Conn.Execute(QStringLiteral("INSERT INTO [personal_Movie] (rec_id, Title, [Year]) VALUES (%1, \"Film %1\", %2)")
-                                       .arg(1000 + i).arg(1900 + i % 120));
-            t.Commit();
-        }
+        addFilms(300);
         openRecords("Movie");
         TGridView grid;
         QVERIFY(showMovies(grid));
@@ -523,6 +527,45 @@ private slots:
         QCOMPARE(view->visualRect(record), view->QTreeView::visualRect(record));
         const QModelIndex thirdGroup = rows->index(2, 0);
         QCOMPARE(view->visualRect(thirdGroup), view->QTreeView::visualRect(thirdGroup));
+    }
+
+    // Scrolling to a record, worked out from its row, lands where the tree
+    // view's own walk over its items would: every hint, from above, below
+    // and inside the rows shown, to columns in and out of view.
+    void scrollingToARecordAsTheTreeViewDoes()
+    {
+        addFilms(300);
+        openRecords("Movie");
+        TGridView grid;
+        QVERIFY(showMovies(grid));
+        grid.resize(420, 300);
+        QTreeView* view = grid.View();
+        QAbstractItemModel* rows = view->model();
+        for (const char* field : {"Title", "Year", "Genre"})
+            grid.SetColumnWidth(field, 260);
+        QCoreApplication::processEvents();
+        const int title = TGroupModel::ViewColumn(m_records->FieldIndex("Title"));
+        const int genre = TGroupModel::ViewColumn(m_records->FieldIndex("Genre"));
+        const auto landing = [&](auto scroll, int top, int across) {
+            view->verticalScrollBar()->setValue(top);
+            view->horizontalScrollBar()->setValue(across);
+            scroll();
+            return QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+        };
+        using Hint = QAbstractItemView::ScrollHint;
+        for (const Hint hint : {Hint::EnsureVisible, Hint::PositionAtTop, Hint::PositionAtBottom, Hint::PositionAtCenter})
+            for (const int top : {0, 120, 290})
+                for (const int row : {0, 2, 121, 130, 200, 306})
+                    for (const int column : {title, genre})
+                        for (const int across : {0, 500}) {
+                            const QModelIndex index = rows->index(row, column);
+                            const QPoint own = landing([&] { view->QTreeView::scrollTo(index, hint); }, top, across);
+                            const QPoint ours = landing([&] { view->scrollTo(index, hint); }, top, across);
+                            if (ours != own)
+                                QFAIL(qPrintable(QStringLiteral("hint %1, from %2/%3 to row %4, column %5: (%6, %7) instead of (%8, %9)")
+                                                     .arg(int(hint)).arg(top).arg(across).arg(row).arg(column)
+                                                     .arg(ours.x()).arg(ours.y()).arg(own.x()).arg(own.y())));
+                        }
     }
 
     void groupingByDraggingAndUngroup()

@@ -338,12 +338,16 @@ bool TGridSortFilter::ReorderInPlace(const QVector<TGridSortKey>& sortKeys)
     makeKeys();
     sortAll();
     // The rows shown before, in the new order; a new record pinned last stays.
-    const std::vector<int> was = m_rows;
-    m_rows.clear();
-    m_rows.reserve(was.size());
-    for (int r : m_order)
-        if (m_proxyOf[size_t(r)] >= 0)
-            m_rows.push_back(r);
+    std::vector<int> was = std::move(m_rows);
+    if (was.size() == m_proxyOf.size()) {
+        m_rows = m_order; // every row was shown
+    } else {
+        m_rows.clear();
+        m_rows.reserve(was.size());
+        for (int r : m_order)
+            if (m_proxyOf[size_t(r)] >= 0)
+                m_rows.push_back(r);
+    }
     if (m_pinned >= 0)
         m_rows.push_back(m_pinned);
     reindex();

@@ -163,6 +163,14 @@ public:
     // selection or of the current record that moved far away (after a sort)
     // cost a walk over all of them, several times for one click.
     QRect visualRect(const QModelIndex& index) const override;
+    // Scrolls to a record the same way, one row per step, for the same
+    // reason: the current record is scrolled to after every sort.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // A changed record below the first row: rows of one height without
+    // children leave the tree view nothing to refresh of its items, so it is
+    // not made to find the item (the current record's marker moves after
+    // every sort).
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = QList<int>()) override;
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -239,6 +247,11 @@ protected:
     }
 
 private:
+    // Whether index is a record of the flat rows the two above work out.
+    bool flatRow(const QModelIndex& index) const;
+    // The height of every row there; lays the items out first if pending.
+    int flatRowHeight() const;
+
     TGridView* m_grid;
     int m_wheel = 0;
 };
