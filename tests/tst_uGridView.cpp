@@ -351,7 +351,7 @@ private slots:
                                   {"C", "ShortText", "2", "Yes", "2", "80", "-1", "3"},
                                   {"D", "Image", "3", "Yes", "3", "80", "0", "1"},
                                   {"E", "longtext", "4", "Yes", "4", "80", "-1", "1"}}
-            << QStringList{"A", "B", "C"} << QStringList{"A", "B", "C"} << QStringList{"A", "-B", "C"} << QStringList{"A", "B"};
+            << QStringList{"A", "B", "C"} << QStringList{"A", "B", "C"} << QStringList{"-B", "C", "A"} << QStringList{"A", "B"};
     }
 
     void storedValuesOutOfRange()

@@ -26,8 +26,6 @@ namespace {
 
 const char* const kNoFilter = "(No filter)";
 
-QString schemaValueText(const QVariantMap& row, const char* key) { return row.value(QLatin1String(key)).toString(); }
-
 } // namespace
 
 // --- TGridView --------------------------------------------------------------
@@ -146,8 +144,8 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent)
     connect(m_header, &QHeaderView::sectionMoved, this, [this] { readColumnOrder(); });
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (!m_applying && size > 0)
-            if (const Column* c = columnOfSection(logical); c && shown(*c))
-                m_columns[indexOf(c->field)].width = size;
+            if (const Column* c = columnOfSection(logical); c && m_cols.Shown(*c))
+                m_cols.columns[m_cols.IndexOf(c->field)].width = size;
         m_filterRow->reposition();
     });
     connect(m_header, &QHeaderView::geometriesChanged, this, [this] { m_filterRow->reposition(); });
@@ -240,59 +238,23 @@ QString TGridView::EmptyText() const { return m_view->emptyText; }
 
 // --- columns ---
 
-int TGridView::indexOf(const QString& field) const
-{
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 const TGridView::Column* TGridView::columnOfSection(int logical) const
 {
-    if (logical <= TGroupModel::IndicatorColumn)
-        return nullptr;
-    const int modelColumn = TGroupModel::FlatColumn(logical);
-    for (const Column& c : m_columns)
-        if (c.modelColumn == modelColumn)
-            return &c;
-    return nullptr;
+    return logical <= TGroupModel::IndicatorColumn ? nullptr : m_cols.OfModelColumn(TGroupModel::FlatColumn(logical));
 }
 
-bool TGridView::shown(const Column& c) const { return c.visible && !m_groups.contains(c.field, Qt::CaseInsensitive); }
-
-int TGridView::sortIndex(const QString& field) const
-{
-    for (int i = 0; i < m_sort.size(); ++i)
-        if (m_sort[i].first.compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-Qt::SortOrder TGridView::groupOrder(const QString& field) const
-{
-    const int i = sortIndex(field);
-    return i < 0 ? Qt::AscendingOrder : m_sort[i].second;
-}
-
-QStringList TGridView::ColumnFields() const
-{
-    QStringList fields;
-    for (const Column& c : m_columns)
-        fields << c.field;
-    return fields;
-}
+QStringList TGridView::ColumnFields() const { return m_cols.Fields(); }
 
 QString TGridView::ColumnCaption(const QString& field) const
 {
-    const int i = indexOf(field);
-    return i < 0 ? field : m_columns[i].caption;
+    const int i = m_cols.IndexOf(field);
+    return i < 0 ? field : m_cols.columns[i].caption;
 }
 
 QString TGridView::ColumnAltCaption(const QString& field) const
 {
-    const int i = indexOf(field);
-    return i < 0 ? QString() : m_columns[i].altCaption;
+    const int i = m_cols.IndexOf(field);
+    return i < 0 ? QString() : m_cols.columns[i].altCaption;
 }
 
 bool TGridView::HasGridColumn(const QString& fieldType) { return FieldTypeHasGridColumn(fieldType); }
@@ -303,79 +265,26 @@ void TGridView::BeginColumns()
 {
     setUpdatesEnabled(false);
     m_header->setStretchLastSection(false);
-    m_columns.clear();
-    m_sort.clear();
-    m_groups.clear();
+    m_cols.Clear();
 }
 
-void TGridView::AddColumn(const TGridColumnDef& def)
-{
-    Column c;
-    c.field = def.field;
-    c.caption = def.caption.isEmpty() ? def.field : def.caption;
-    c.altCaption = def.altCaption;
-    c.visible = StoredYesNo(def.visible);
-    if (!def.width.isNull()) {
-        const int w = def.width.toInt();
-        c.width = w <= 0 ? DefaultWidth : std::max(w, MinimumWidth);
-    }
-    m_columns.push_back(c);
-    // Sort keys and grouping levels go in as the stored value says, each at
-    // its place (or the end, when the place lies past it), in editor order.
-    if (!def.sort.isNull()) {
-        const int v = def.sort.toInt();
-        const int place = std::abs(v) - 1;
-        if (place >= 0 && sortIndex(c.field) < 0) {
-            const auto order = v > 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
-            m_sort.insert(std::min(place, int(m_sort.size())), {c.field, order});
-        }
-    }
-    if (!def.group.isNull()) {
-        const int level = def.group.toInt();
-        if (level >= 0 && !m_groups.contains(c.field, Qt::CaseInsensitive))
-            m_groups.insert(std::min(level, int(m_groups.size())), c.field);
-    }
-}
+void TGridView::AddColumn(const TGridColumnDef& def) { m_cols.Add(def); }
 
 bool TGridView::AddSchemaColumn(const QString& field, const QString& caption, const QString& heading, const QVariantMap& row)
 {
-    if (!HasGridColumn(schemaValueText(row, "s_type")))
-        return false;
-    TGridColumnDef def;
-    def.field = field;
-    def.caption = caption;
-    if (!heading.isEmpty())
-        def.altCaption = heading + QStringLiteral(": ") + caption;
-    def.visible = row.value(QStringLiteral("s_grid_visible"));
-    def.group = row.value(QStringLiteral("s_grid_group"));
-    def.width = row.value(QStringLiteral("s_grid_width"));
-    def.sort = row.value(QStringLiteral("s_grid_sort"));
-    AddColumn(def);
-    return true;
+    return m_cols.AddSchemaRow(field, caption, heading, row);
 }
 
 void TGridView::MoveColumn(const QString& field, int position)
 {
-    const int from = indexOf(field);
-    if (from < 0)
-        return;
-    const int to = std::clamp(position, 0, int(m_columns.size()) - 1);
-    if (from == to)
-        return;
-    const Column c = m_columns.takeAt(from);
-    m_columns.insert(to, c);
-    if (!m_applying && updatesEnabled())
+    if (m_cols.Move(field, position) && !m_applying && updatesEnabled())
         applyColumns();
 }
 
 void TGridView::ApplyStoredPositions(const TDbConnection& conn, const QString& moduleId)
 {
-    TDbReader reader(conn, QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ORDER BY s_grid_pos, s_ctl_pos").arg(moduleId));
-    while (reader.Next()) {
-        const QString field = reader.Text(QStringLiteral("s_field"));
-        if (indexOf(field) >= 0)
-            MoveColumn(field, reader.Value(QStringLiteral("s_grid_pos")).toInt());
-    }
+    if (m_cols.ApplyStoredPositions(conn, moduleId) && !m_applying && updatesEnabled())
+        applyColumns();
 }
 
 void TGridView::EndColumns()
@@ -390,7 +299,7 @@ void TGridView::EndColumns()
 void TGridView::bindColumns()
 {
     const QAbstractItemModel* source = m_source;
-    for (Column& c : m_columns) {
+    for (Column& c : m_cols.columns) {
         c.modelColumn = -1;
         if (!source)
             continue;
@@ -432,7 +341,7 @@ void TGridView::applyColumns()
     m_applying = true;
     QSet<int> used;
     int visual = 1;
-    for (const Column& c : std::as_const(m_columns)) {
+    for (const Column& c : std::as_const(m_cols.columns)) {
         if (c.modelColumn < 0)
             continue;
         const int logical = TGroupModel::ViewColumn(c.modelColumn);
@@ -440,7 +349,7 @@ void TGridView::applyColumns()
             continue;
         used.insert(logical);
         m_header->moveSection(m_header->visualIndex(logical), visual++);
-        m_header->setSectionHidden(logical, !shown(c));
+        m_header->setSectionHidden(logical, !m_cols.Shown(c));
         m_header->resizeSection(logical, c.width);
         m_rows->SetCaption(c.modelColumn, c.caption);
     }
@@ -452,7 +361,7 @@ void TGridView::applyColumns()
     m_applying = false;
 
     // A filter editor for every column that can show.
-    for (const Column& c : std::as_const(m_columns))
+    for (const Column& c : std::as_const(m_cols.columns))
         if (c.modelColumn >= 0)
             m_filterRow->editor(c.field);
     m_filterRow->reposition();
@@ -466,32 +375,23 @@ void TGridView::readColumnOrder()
         return;
     QVector<int> places;
     QVector<Column> bound;
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].modelColumn >= 0 && TGroupModel::ViewColumn(m_columns[i].modelColumn) < m_header->count()) {
+    for (int i = 0; i < m_cols.columns.size(); ++i)
+        if (m_cols.columns[i].modelColumn >= 0 && TGroupModel::ViewColumn(m_cols.columns[i].modelColumn) < m_header->count()) {
             places << i;
-            bound << m_columns[i];
+            bound << m_cols.columns[i];
         }
     std::stable_sort(bound.begin(), bound.end(), [this](const Column& a, const Column& b) {
         return m_header->visualIndex(TGroupModel::ViewColumn(a.modelColumn)) < m_header->visualIndex(TGroupModel::ViewColumn(b.modelColumn));
     });
     for (int k = 0; k < places.size(); ++k)
-        m_columns[places[k]] = bound[k];
+        m_cols.columns[places[k]] = bound[k];
     m_filterRow->reposition();
 }
 
 void TGridView::applyOrder()
 {
     QVector<TGridSortKey> groups, sorts;
-    for (const QString& field : std::as_const(m_groups)) {
-        const int i = indexOf(field);
-        if (i >= 0 && m_columns[i].modelColumn >= 0)
-            groups.push_back({m_columns[i].modelColumn, groupOrder(field)});
-    }
-    for (const auto& [field, order] : std::as_const(m_sort)) {
-        const int i = indexOf(field);
-        if (i >= 0 && m_columns[i].modelColumn >= 0)
-            sorts.push_back({m_columns[i].modelColumn, order});
-    }
+    m_cols.OrderKeys(groups, sorts);
     if (groups != m_rows->GroupLevels() || sorts != m_rows->SortKeys())
         m_rows->SetOrder(groups, sorts);
     m_header->viewport()->update();
@@ -500,48 +400,48 @@ void TGridView::applyOrder()
 
 bool TGridView::IsColumnVisible(const QString& field) const
 {
-    const int i = indexOf(field);
-    return i >= 0 && m_columns[i].visible;
+    const int i = m_cols.IndexOf(field);
+    return i >= 0 && m_cols.columns[i].visible;
 }
 
 void TGridView::SetColumnVisible(const QString& field, bool visible)
 {
-    const int i = indexOf(field);
-    if (i < 0 || m_columns[i].visible == visible)
+    const int i = m_cols.IndexOf(field);
+    if (i < 0 || m_cols.columns[i].visible == visible)
         return;
-    m_columns[i].visible = visible;
+    m_cols.columns[i].visible = visible;
     applyColumns();
     // Shown by blocks of rows at once; read whole on the side, so that its
     // first sort, grouping or filter does not wait for the reading.
-    if (visible && m_records && m_records->Active() && m_columns[i].modelColumn >= 0)
-        m_records->ReadColumnAside(m_columns[i].modelColumn);
+    if (visible && m_records && m_records->Active() && m_cols.columns[i].modelColumn >= 0)
+        m_records->ReadColumnAside(m_cols.columns[i].modelColumn);
 }
 
 int TGridView::ColumnWidth(const QString& field) const
 {
-    const int i = indexOf(field);
-    return i < 0 ? 0 : m_columns[i].width;
+    const int i = m_cols.IndexOf(field);
+    return i < 0 ? 0 : m_cols.columns[i].width;
 }
 
 void TGridView::SetColumnWidth(const QString& field, int width)
 {
-    const int i = indexOf(field);
+    const int i = m_cols.IndexOf(field);
     if (i < 0)
         return;
-    m_columns[i].width = width <= 0 ? DefaultWidth : std::max(width, MinimumWidth);
+    m_cols.columns[i].width = TGridColumns::ClampedWidth(width);
     applyColumns();
 }
 
 void TGridView::updateColumnMenu()
 {
     m_columnMenu->clear();
-    for (const Column& c : std::as_const(m_columns)) {
+    for (const Column& c : std::as_const(m_cols.columns)) {
         if (c.modelColumn < 0)
             continue;
         QAction* a = m_columnMenu->addAction(c.altCaption.isEmpty() ? c.caption : c.altCaption);
         a->setCheckable(true);
         a->setChecked(c.visible);
-        a->setEnabled(!m_groups.contains(c.field, Qt::CaseInsensitive));
+        a->setEnabled(!m_cols.IsGroup(c.field));
         const QString field = c.field;
         connect(a, &QAction::toggled, this, [this, field](bool on) { SetColumnVisible(field, on); });
     }
@@ -549,131 +449,37 @@ void TGridView::updateColumnMenu()
 
 // --- layout ---
 
-QVector<TGridColumnLayout> TGridView::Layout() const
-{
-    QVector<TGridColumnLayout> out;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const Column& c = m_columns[i];
-        TGridColumnLayout l;
-        l.field = c.field;
-        l.visible = c.visible;
-        l.position = i;
-        for (int g = 0; g < m_groups.size(); ++g)
-            if (m_groups[g].compare(c.field, Qt::CaseInsensitive) == 0)
-                l.group = g;
-        l.width = c.width;
-        const int s = sortIndex(c.field);
-        if (s >= 0)
-            l.sort = m_sort[s].second == Qt::AscendingOrder ? s + 1 : -(s + 1);
-        out << l;
-    }
-    return out;
-}
+QVector<TGridColumnLayout> TGridView::Layout() const { return m_cols.Layout(); }
 
-void TGridView::SaveLayout(TDbConnection& conn, const QString& moduleId) const
-{
-    Q_ASSERT_X(!moduleId.isEmpty(), "TGridView::SaveLayout", "the view was never loaded");
-    if (moduleId.isEmpty())
-        throw Exception("The grid layout cannot be saved: no collection type is loaded.");
-    const QVector<TGridColumnLayout> layout = Layout();
-    TDbRecordset schema(conn);
-    schema.Open(QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ").arg(moduleId));
-    const int fieldColumn = schema.CheckedFieldIndex(QStringLiteral("s_field"));
-    for (int row = 0; row < schema.RecordCount(); ++row) {
-        schema.SetRecNo(row);
-        const QString field = schema.Value(row, fieldColumn).toString();
-        const auto it = std::find_if(layout.begin(), layout.end(),
-                                     [&field](const TGridColumnLayout& l) { return l.field.compare(field, Qt::CaseInsensitive) == 0; });
-        if (it == layout.end())
-            continue;
-        schema.Edit();
-        schema.SetFieldValue(QStringLiteral("s_grid_visible"), it->visible);
-        schema.SetFieldValue(QStringLiteral("s_grid_pos"), it->position);
-        schema.SetFieldValue(QStringLiteral("s_grid_group"), it->group);
-        schema.SetFieldValue(QStringLiteral("s_grid_width"), it->width);
-        schema.SetFieldValue(QStringLiteral("s_grid_sort"), it->sort);
-        schema.Post();
-    }
-    schema.Close();
-}
+void TGridView::SaveLayout(TDbConnection& conn, const QString& moduleId) const { m_cols.SaveLayout(conn, moduleId); }
 
-QVector<TExportColumn> TGridView::ExportColumns() const
-{
-    QVector<TExportColumn> columns;
-    for (const Column& c : m_columns)
-        if (shown(c))
-            columns.push_back({c.field, c.caption});
-    return columns;
-}
+QVector<TExportColumn> TGridView::ExportColumns() const { return m_cols.ExportColumns(); }
 
-QStringList TGridView::BuildExportQuery(const QString& moduleId) const
-{
-    QStringList fields;
-    for (const TExportColumn& c : ExportColumns())
-        fields << c.field;
-    QVector<TExportSortKey> sort;
-    for (const auto& [field, direction] : m_sort)
-        sort.push_back({field, direction == Qt::DescendingOrder});
-    return ExportStatementLines(moduleId, fields, sort);
-}
+QStringList TGridView::BuildExportQuery(const QString& moduleId) const { return m_cols.ExportQuery(moduleId); }
 
 // --- sorting and grouping ---
 
 void TGridView::SortBy(const QString& field, Qt::SortOrder order, bool add)
 {
-    const int i = indexOf(field);
-    if (i < 0)
+    if (!m_cols.SortBy(field, order, add))
         return;
-    const QString name = m_columns[i].field;
-    if (add) {
-        const int s = sortIndex(name);
-        if (s >= 0)
-            m_sort[s].second = order;
-        else
-            m_sort.push_back({name, order});
-    } else {
-        // Alone among the columns not grouped; grouped columns keep their order.
-        QVector<QPair<QString, Qt::SortOrder>> kept;
-        for (const auto& key : std::as_const(m_sort))
-            if (m_groups.contains(key.first, Qt::CaseInsensitive) && key.first.compare(name, Qt::CaseInsensitive) != 0)
-                kept.push_back(key);
-        kept.push_back({name, order});
-        m_sort = kept;
-    }
     applyOrder();
     focusFirstRow();
 }
 
-void TGridView::SetSortSequence(const QVector<QPair<QString, Qt::SortOrder>>& sequence)
+void TGridView::SetSortSequence(const TGridSortSequence& sequence)
 {
-    m_sort.clear();
-    for (const auto& [field, order] : sequence) {
-        const int i = indexOf(field);
-        if (i >= 0 && sortIndex(field) < 0)
-            m_sort.push_back({m_columns[i].field, order});
-    }
+    m_cols.SetSortSequence(sequence);
     applyOrder();
     focusFirstRow();
 }
 
-void TGridView::ToggleSort(const QString& field, bool add)
-{
-    const int s = sortIndex(field);
-    int ungroupedKeys = 0;
-    for (const auto& key : std::as_const(m_sort))
-        if (!m_groups.contains(key.first, Qt::CaseInsensitive))
-            ++ungroupedKeys;
-    const bool flip = s >= 0 && (add || ungroupedKeys == 1 || m_groups.contains(field, Qt::CaseInsensitive));
-    const Qt::SortOrder order = flip && m_sort[s].second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    SortBy(field, order, add);
-}
+void TGridView::ToggleSort(const QString& field, bool add) { SortBy(field, m_cols.ToggledOrder(field, add), add); }
 
 void TGridView::RemoveSort(const QString& field)
 {
-    const int s = sortIndex(field);
-    if (s < 0)
+    if (!m_cols.RemoveSort(field))
         return;
-    m_sort.removeAt(s);
     applyOrder();
     focusFirstRow();
 }
@@ -694,28 +500,16 @@ void TGridView::headerClicked(int logical)
 
 void TGridView::GroupBy(const QString& field, int level)
 {
-    const int i = indexOf(field);
-    if (i < 0)
+    if (!m_cols.GroupBy(field, level))
         return;
-    const QString name = m_columns[i].field;
-    for (int g = 0; g < m_groups.size(); ++g)
-        if (m_groups[g].compare(name, Qt::CaseInsensitive) == 0)
-            m_groups.removeAt(g--);
-    m_groups.insert(level < 0 ? m_groups.size() : std::min(level, int(m_groups.size())), name);
-    m_columns[i].visible = false; // a grouped column leaves the header
     applyColumns();
     applyOrder();
 }
 
 void TGridView::Ungroup(const QString& field, int position)
 {
-    const int i = indexOf(field);
-    if (i < 0)
+    if (!m_cols.Ungroup(field))
         return;
-    for (int g = 0; g < m_groups.size(); ++g)
-        if (m_groups[g].compare(field, Qt::CaseInsensitive) == 0)
-            m_groups.removeAt(g--);
-    m_columns[i].visible = true;
     m_applying = true;
     if (position >= 0)
         MoveColumn(field, position);
@@ -726,12 +520,7 @@ void TGridView::Ungroup(const QString& field, int position)
 
 void TGridView::UngroupAll()
 {
-    for (const QString& field : std::as_const(m_groups)) {
-        const int i = indexOf(field);
-        if (i >= 0)
-            m_columns[i].visible = true;
-    }
-    m_groups.clear();
+    m_cols.UngroupAll();
     applyColumns();
     applyOrder();
 }
@@ -824,21 +613,21 @@ void TGridView::SetFilterActive(bool on)
 
 void TGridView::SetFilterText(const QString& field, const QString& text)
 {
-    const int i = indexOf(field);
-    if (i < 0 || m_columns[i].modelColumn < 0)
+    const int i = m_cols.IndexOf(field);
+    if (i < 0 || m_cols.columns[i].modelColumn < 0)
         return;
-    QLineEdit* editor = m_filterRow->editor(m_columns[i].field);
+    QLineEdit* editor = m_filterRow->editor(m_cols.columns[i].field);
     if (editor->text() != text)
         editor->setText(text);
-    m_rows->SetFilterText(m_columns[i].modelColumn, text);
+    m_rows->SetFilterText(m_cols.columns[i].modelColumn, text);
     updateFilterBox();
     focusAfterFilterChange(true);
 }
 
 QString TGridView::FilterText(const QString& field) const
 {
-    const int i = indexOf(field);
-    return i < 0 || m_columns[i].modelColumn < 0 ? QString() : m_rows->FilterText(m_columns[i].modelColumn);
+    const int i = m_cols.IndexOf(field);
+    return i < 0 || m_cols.columns[i].modelColumn < 0 ? QString() : m_rows->FilterText(m_cols.columns[i].modelColumn);
 }
 
 QString TGridView::FilterBoxText() const { return m_filterBoxText->text(); }
@@ -846,7 +635,7 @@ QString TGridView::FilterBoxText() const { return m_filterBoxText->text(); }
 void TGridView::updateFilterBox()
 {
     QVector<int> order;
-    for (const Column& c : std::as_const(m_columns))
+    for (const Column& c : std::as_const(m_cols.columns))
         if (c.modelColumn >= 0)
             order << c.modelColumn;
     const QString text = m_rows->FilterDescription(order);

@@ -12,7 +12,10 @@
 // Columns are made from the type's schema rows, and their layout is read back
 // for SaveLayout and for the export statement.
 //
-// The grid's other view, the card view TCardView, is in uCardView.h.
+// The grid's other view, the card view TCardView, is in uCardView.h. What
+// the columns are, how they are sorted and grouped, and the rules by which
+// clicks and drags change that, is a TGridColumns (uGridColumns.h), which the
+// grid puts on its header.
 //
 // It shows a source model whose rows are the records (TRecordModel over
 // RecData); given the recordset too, it reads it directly where that is
@@ -24,6 +27,7 @@
 // pending edit it cannot store) is reported by errorOccurred, and the focus
 // goes back to the record being edited.
 #include "uExportQuery.h"
+#include "uGridColumns.h"
 #include "uGridModels.h"
 #include "uGroupModel.h"
 
@@ -46,32 +50,11 @@ class TGridHeader;
 class TGroupByBox;
 class TFilterRow;
 
-// One column of the table view as a schema row describes it (null: not stored).
-struct TGridColumnDef {
-    QString field;      // s_field: the record column shown
-    QString caption;    // header caption
-    QString altCaption; // heading + ": " + caption where columns are listed by name; empty: caption
-    QVariant visible;   // s_grid_visible; null counts as hidden
-    QVariant group;     // s_grid_group: grouping level, -1 (or less) not grouped
-    QVariant width;     // s_grid_width in pixels
-    QVariant sort;      // s_grid_sort: +(n + 1) n-th sort key ascending, -(n + 1) descending
-};
-
-// The layout of one column as SaveLayout stores it.
-struct TGridColumnLayout {
-    QString field;
-    bool visible = false;
-    int position = 0; // among the view's columns, from 0
-    int group = -1;   // grouping level, -1 when not grouped
-    int width = 0;
-    QVariant sort;    // +(n + 1) / -(n + 1), null when not sorted
-};
-
 class TGridView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int DefaultWidth = 75; // a column whose stored width is missing or not positive
-    static constexpr int MinimumWidth = 20;
+    static constexpr int DefaultWidth = TGridColumns::DefaultWidth;
+    static constexpr int MinimumWidth = TGridColumns::MinimumWidth;
 
     explicit TGridView(QWidget* parent = nullptr);
     ~TGridView() override;
@@ -131,17 +114,17 @@ public:
     void SortBy(const QString& field, Qt::SortOrder order, bool add);
     void ToggleSort(const QString& field, bool add); // a header click
     // The whole sort sequence at once (one re-sort); the first row is focused.
-    void SetSortSequence(const QVector<QPair<QString, Qt::SortOrder>>& sequence);
+    void SetSortSequence(const TGridSortSequence& sequence);
     void RemoveSort(const QString& field);
-    QVector<QPair<QString, Qt::SortOrder>> SortSequence() const { return m_sort; }
+    TGridSortSequence SortSequence() const { return m_cols.sort; }
     // Groups by field at level (-1: innermost); the column leaves the header.
     void GroupBy(const QString& field, int level = -1);
     // Ungroups one column and shows it again (at position when >= 0).
     void Ungroup(const QString& field, int position = -1);
     // Ungroup: every grouped column visible again, no grouping.
     void UngroupAll();
-    bool IsGrouped() const { return !m_groups.isEmpty(); }
-    QStringList GroupFields() const { return m_groups; }
+    bool IsGrouped() const { return !m_cols.groups.isEmpty(); }
+    QStringList GroupFields() const { return m_cols.groups; }
     void SetColumnVisible(const QString& field, bool visible);
     bool IsColumnVisible(const QString& field) const;
     void SetColumnWidth(const QString& field, int width);
@@ -198,24 +181,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Column {
-        QString field;
-        QString caption;
-        QString altCaption;
-        int modelColumn = -1; // the source's column, -1 when it has no such field
-        bool visible = false;
-        int width = DefaultWidth;
-    };
+    using Column = TGridColumns::Column;
     friend class TGridTree;
     friend class TGridHeader;
     friend class TGroupByBox;
     friend class TFilterRow;
 
-    int indexOf(const QString& field) const;
     const Column* columnOfSection(int logical) const;
-    bool shown(const Column& c) const;
-    Qt::SortOrder groupOrder(const QString& field) const;
-    int sortIndex(const QString& field) const;
     void bindColumns();
     void applyColumns();
     void applyOrder();
@@ -249,9 +221,7 @@ private:
     QMenu* m_gridMenu = nullptr;
     QAction* m_ungroup = nullptr;
 
-    QVector<Column> m_columns;                     // in position order
-    QVector<QPair<QString, Qt::SortOrder>> m_sort; // sort sequence by field
-    QStringList m_groups;                          // grouping levels by field, outermost first
+    TGridColumns m_cols;
     bool m_filterActive = false;
     bool m_applying = false;    // columns are being put on the header
     bool m_syncing = false;     // the focus follows the records, not the user

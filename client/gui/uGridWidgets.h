@@ -59,9 +59,9 @@ protected:
         opt.sortIndicator = QStyleOptionHeader::None;
         int place = -1;
         if (const TGridView::Column* c = m_grid->columnOfSection(logical)) {
-            place = m_grid->sortIndex(c->field);
+            place = m_grid->m_cols.SortIndex(c->field);
             if (place >= 0)
-                opt.sortIndicator = GridSortArrow(m_grid->m_sort[place].second);
+                opt.sortIndicator = GridSortArrow(m_grid->m_cols.sort[place].second);
         }
         // Section, label and arrow drawn one by one, so that the place in a
         // sort of several keys gets room of its own beside the arrow.
@@ -72,7 +72,7 @@ protected:
         label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
         QFont small = font();
         small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
-        const QString number = place >= 0 && m_grid->m_sort.size() > 1 ? QString::number(place + 1) : QString();
+        const QString number = place >= 0 && m_grid->m_cols.sort.size() > 1 ? QString::number(place + 1) : QString();
         const int numberWidth = number.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(number) + 2;
         label.rect.setRight(label.rect.right() - numberWidth);
         label.text = fontMetrics().elidedText(opt.text, Qt::ElideRight, std::max(0, label.rect.width()));
@@ -130,8 +130,8 @@ public:
             return;
         setGeometry(0, header->height() - height(), header->width(), height());
         for (auto it = editors.begin(); it != editors.end(); ++it) {
-            const int i = m_grid->indexOf(it.key());
-            const TGridView::Column* c = i < 0 ? nullptr : &m_grid->m_columns[i];
+            const int i = m_grid->m_cols.IndexOf(it.key());
+            const TGridView::Column* c = i < 0 ? nullptr : &m_grid->m_cols.columns[i];
             const int logical = c && c->modelColumn >= 0 ? TGroupModel::ViewColumn(c->modelColumn) : -1;
             if (logical < 0 || logical >= header->count() || header->isSectionHidden(logical)) {
                 it.value()->hide();
@@ -282,7 +282,7 @@ public:
         const QFontMetrics fm = fontMetrics();
         int x = 8;
         const int h = fm.height() + 8;
-        for (const QString& field : m_grid->m_groups) {
+        for (const QString& field : m_grid->m_cols.groups) {
             const int w = fm.horizontalAdvance(m_grid->ColumnCaption(field)) + 34;
             rects << QRect(x, (height() - h) / 2, w, h);
             x += w + 10;
@@ -318,7 +318,7 @@ protected:
             painter.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(Hint));
         }
         for (int i = 0; i < rects.size(); ++i) {
-            const QString field = m_grid->m_groups[i];
+            const QString field = m_grid->m_cols.groups[i];
             QStyleOptionHeader opt;
             opt.initFrom(this);
             opt.state |= QStyle::State_Horizontal | QStyle::State_Raised;
@@ -327,7 +327,7 @@ protected:
             opt.text = m_grid->ColumnCaption(field);
             opt.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
             opt.position = QStyleOptionHeader::OnlyOneSection;
-            opt.sortIndicator = GridSortArrow(m_grid->groupOrder(field));
+            opt.sortIndicator = GridSortArrow(m_grid->m_cols.GroupOrder(field));
             if (i == m_pressed && m_dragging)
                 opt.state |= QStyle::State_Sunken;
             style()->drawControl(QStyle::CE_Header, &opt, &painter, this);
@@ -376,12 +376,12 @@ protected:
         m_pressed = -1;
         m_dragging = false;
         setDropX(-1);
-        if (pressed < 0 || pressed >= m_grid->m_groups.size() || event->button() != Qt::LeftButton)
+        if (pressed < 0 || pressed >= m_grid->m_cols.groups.size() || event->button() != Qt::LeftButton)
             return;
-        const QString field = m_grid->m_groups[pressed];
+        const QString field = m_grid->m_cols.groups[pressed];
         const QPoint pos = event->position().toPoint();
         if (!dragging) {
-            m_grid->SortBy(field, m_grid->groupOrder(field) == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder, true);
+            m_grid->SortBy(field, m_grid->m_cols.GroupOrder(field) == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder, true);
             return;
         }
         if (rect().contains(pos)) {
@@ -398,7 +398,7 @@ protected:
         if (header->viewport()->rect().contains(onHeader)) {
             const int logical = header->logicalIndexAt(onHeader.x());
             if (const TGridView::Column* c = m_grid->columnOfSection(logical))
-                position = m_grid->indexOf(c->field);
+                position = m_grid->m_cols.IndexOf(c->field);
         }
         m_grid->Ungroup(field, position);
     }

@@ -1,0 +1,310 @@
+#include "uGridColumns.h"
+
+#include "uDbEngine.h"
+#include "uError.h"
+
+#include <algorithm>
+#include <numeric>
+
+// --- Building ---------------------------------------------------------------
+
+void TGridColumns::Clear()
+{
+    columns.clear();
+    sort.clear();
+    groups.clear();
+    m_sortPlaces.clear();
+    m_groupPlaces.clear();
+}
+
+// Where a key stored at place goes among count keys whose stored places are
+// places (taken as 0..count-1 once the keys changed otherwise): after every
+// key not stored after it. Records place.
+int TGridColumns::insertPlace(std::vector<int>& places, int count, int place)
+{
+    if (places.size() != size_t(count)) {
+        places.resize(size_t(count));
+        std::iota(places.begin(), places.end(), 0);
+    }
+    const auto at = std::upper_bound(places.begin(), places.end(), place);
+    const int index = int(at - places.begin());
+    places.insert(at, place);
+    return index;
+}
+
+void TGridColumns::Add(const TGridColumnDef& def)
+{
+    Column c;
+    c.field = def.field;
+    c.caption = def.caption.isEmpty() ? def.field : def.caption;
+    c.altCaption = def.altCaption;
+    c.visible = StoredYesNo(def.visible);
+    if (!def.width.isNull())
+        c.width = ClampedWidth(def.width.toInt());
+    columns.push_back(c);
+    if (!def.sort.isNull()) {
+        const int v = def.sort.toInt();
+        const int place = std::abs(v) - 1;
+        if (place >= 0 && SortIndex(c.field) < 0) {
+            const auto order = v > 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
+            sort.insert(insertPlace(m_sortPlaces, int(sort.size()), place), {c.field, order});
+        }
+    }
+    if (!def.group.isNull()) {
+        const int level = def.group.toInt();
+        if (level >= 0 && !IsGroup(c.field))
+            groups.insert(insertPlace(m_groupPlaces, int(groups.size()), level), c.field);
+    }
+}
+
+bool TGridColumns::AddSchemaRow(const QString& field, const QString& caption, const QString& heading, const QVariantMap& row)
+{
+    if (!FieldTypeHasGridColumn(row.value(QStringLiteral("s_type")).toString()))
+        return false;
+    TGridColumnDef def;
+    def.field = field;
+    def.caption = caption;
+    if (!heading.isEmpty())
+        def.altCaption = heading + QStringLiteral(": ") + caption;
+    def.visible = row.value(QStringLiteral("s_grid_visible"));
+    def.group = row.value(QStringLiteral("s_grid_group"));
+    def.width = row.value(QStringLiteral("s_grid_width"));
+    def.sort = row.value(QStringLiteral("s_grid_sort"));
+    Add(def);
+    return true;
+}
+
+bool TGridColumns::Move(const QString& field, int position)
+{
+    const int from = IndexOf(field);
+    if (from < 0)
+        return false;
+    const int to = std::clamp(position, 0, int(columns.size()) - 1);
+    if (from == to)
+        return false;
+    const Column c = columns.takeAt(from);
+    columns.insert(to, c);
+    return true;
+}
+
+bool TGridColumns::ApplyStoredPositions(const TDbConnection& conn, const QString& moduleId)
+{
+    TDbReader reader(conn, QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ORDER BY s_grid_pos, s_ctl_pos").arg(moduleId));
+    bool moved = false;
+    while (reader.Next())
+        moved |= Move(reader.Text(QStringLiteral("s_field")), reader.Value(QStringLiteral("s_grid_pos")).toInt());
+    return moved;
+}
+
+// --- Reading ----------------------------------------------------------------
+
+int TGridColumns::IndexOf(const QString& field) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const TGridColumns::Column* TGridColumns::OfModelColumn(int modelColumn) const
+{
+    for (const Column& c : columns)
+        if (modelColumn >= 0 && c.modelColumn == modelColumn)
+            return &c;
+    return nullptr;
+}
+
+int TGridColumns::SortIndex(const QString& field) const
+{
+    for (int i = 0; i < sort.size(); ++i)
+        if (sort[i].first.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Qt::SortOrder TGridColumns::GroupOrder(const QString& field) const
+{
+    const int i = SortIndex(field);
+    return i < 0 ? Qt::AscendingOrder : sort[i].second;
+}
+
+QStringList TGridColumns::Fields() const
+{
+    QStringList fields;
+    for (const Column& c : columns)
+        fields << c.field;
+    return fields;
+}
+
+void TGridColumns::OrderKeys(QVector<TGridSortKey>& groupLevels, QVector<TGridSortKey>& sortKeys) const
+{
+    groupLevels.clear();
+    sortKeys.clear();
+    for (const QString& field : groups) {
+        const int i = IndexOf(field);
+        if (i >= 0 && columns[i].modelColumn >= 0)
+            groupLevels.push_back({columns[i].modelColumn, GroupOrder(field)});
+    }
+    for (const auto& [field, order] : sort) {
+        const int i = IndexOf(field);
+        if (i >= 0 && columns[i].modelColumn >= 0)
+            sortKeys.push_back({columns[i].modelColumn, order});
+    }
+}
+
+// --- Sorting and grouping ---------------------------------------------------
+
+bool TGridColumns::SortBy(const QString& field, Qt::SortOrder order, bool add)
+{
+    const int i = IndexOf(field);
+    if (i < 0)
+        return false;
+    const QString name = columns[i].field;
+    if (add) {
+        const int s = SortIndex(name);
+        if (s >= 0)
+            sort[s].second = order;
+        else
+            sort.push_back({name, order});
+        return true;
+    }
+    TGridSortSequence kept;
+    for (const auto& key : std::as_const(sort))
+        if (IsGroup(key.first) && key.first.compare(name, Qt::CaseInsensitive) != 0)
+            kept.push_back(key);
+    kept.push_back({name, order});
+    sort = kept;
+    return true;
+}
+
+Qt::SortOrder TGridColumns::ToggledOrder(const QString& field, bool add) const
+{
+    const int s = SortIndex(field);
+    int ungroupedKeys = 0;
+    for (const auto& key : sort)
+        if (!IsGroup(key.first))
+            ++ungroupedKeys;
+    const bool flip = s >= 0 && (add || ungroupedKeys == 1 || IsGroup(field));
+    return flip && sort[s].second == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+}
+
+void TGridColumns::SetSortSequence(const TGridSortSequence& sequence)
+{
+    sort.clear();
+    for (const auto& [field, order] : sequence) {
+        const int i = IndexOf(field);
+        if (i >= 0 && SortIndex(field) < 0)
+            sort.push_back({columns[i].field, order});
+    }
+}
+
+bool TGridColumns::RemoveSort(const QString& field)
+{
+    const int s = SortIndex(field);
+    if (s < 0)
+        return false;
+    sort.removeAt(s);
+    return true;
+}
+
+bool TGridColumns::GroupBy(const QString& field, int level)
+{
+    const int i = IndexOf(field);
+    if (i < 0)
+        return false;
+    const QString name = columns[i].field;
+    groups.removeIf([&name](const QString& g) { return g.compare(name, Qt::CaseInsensitive) == 0; });
+    groups.insert(level < 0 ? groups.size() : std::min(level, int(groups.size())), name);
+    columns[i].visible = false; // a grouped column leaves the header
+    return true;
+}
+
+bool TGridColumns::Ungroup(const QString& field)
+{
+    const int i = IndexOf(field);
+    if (i < 0)
+        return false;
+    groups.removeIf([&field](const QString& g) { return g.compare(field, Qt::CaseInsensitive) == 0; });
+    columns[i].visible = true;
+    return true;
+}
+
+void TGridColumns::UngroupAll()
+{
+    for (const QString& field : std::as_const(groups)) {
+        const int i = IndexOf(field);
+        if (i >= 0)
+            columns[i].visible = true;
+    }
+    groups.clear();
+}
+
+// --- Storing and exporting --------------------------------------------------
+
+QVector<TGridColumnLayout> TGridColumns::Layout() const
+{
+    QVector<TGridColumnLayout> out;
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
+        TGridColumnLayout l;
+        l.field = c.field;
+        l.visible = c.visible;
+        l.position = i;
+        for (int g = 0; g < groups.size(); ++g)
+            if (groups[g].compare(c.field, Qt::CaseInsensitive) == 0)
+                l.group = g;
+        l.width = c.width;
+        const int s = SortIndex(c.field);
+        if (s >= 0)
+            l.sort = sort[s].second == Qt::AscendingOrder ? s + 1 : -(s + 1);
+        out << l;
+    }
+    return out;
+}
+
+void TGridColumns::SaveLayout(TDbConnection& conn, const QString& moduleId) const
+{
+    Q_ASSERT_X(!moduleId.isEmpty(), "TGridColumns::SaveLayout", "the view was never loaded");
+    if (moduleId.isEmpty())
+        throw Exception("The grid layout cannot be saved: no collection type is loaded.");
+    const QVector<TGridColumnLayout> layout = Layout();
+    TDbRecordset schema(conn);
+    schema.Open(QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ").arg(moduleId));
+    const int fieldColumn = schema.CheckedFieldIndex(QStringLiteral("s_field"));
+    for (int row = 0; row < schema.RecordCount(); ++row) {
+        schema.SetRecNo(row);
+        const QString field = schema.Value(row, fieldColumn).toString();
+        const auto it = std::find_if(layout.begin(), layout.end(),
+                                     [&field](const TGridColumnLayout& l) { return l.field.compare(field, Qt::CaseInsensitive) == 0; });
+        if (it == layout.end())
+            continue;
+        schema.Edit();
+        schema.SetFieldValue(QStringLiteral("s_grid_visible"), it->visible);
+        schema.SetFieldValue(QStringLiteral("s_grid_pos"), it->position);
+        schema.SetFieldValue(QStringLiteral("s_grid_group"), it->group);
+        schema.SetFieldValue(QStringLiteral("s_grid_width"), it->width);
+        schema.SetFieldValue(QStringLiteral("s_grid_sort"), it->sort);
+        schema.Post();
+    }
+    schema.Close();
+}
+
+QVector<TExportColumn> TGridColumns::ExportColumns() const
+{
+    QVector<TExportColumn> out;
+    for (const Column& c : columns)
+        if (Shown(c))
+            out.push_back({c.field, c.caption});
+    return out;
+}
+
+QStringList TGridColumns::ExportQuery(const QString& moduleId) const
+{
+    QStringList fields;
+    for (const TExportColumn& c : ExportColumns())
+        fields << c.field;
+    QVector<TExportSortKey> keys;
+    for (const auto& [field, direction] : sort)
+        keys.push_back({field, direction == Qt::DescendingOrder});
+    return ExportStatementLines(moduleId, fields, keys);
+}
