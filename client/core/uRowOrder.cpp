@@ -35,25 +35,24 @@ int codesOf(const std::vector<qint64>& keys, std::vector<Item>& items)
     auto special = [&](qint64 key) {
         return key == lowSpecial[0] || key == lowSpecial[1] || key == highSpecial[0] || key == highSpecial[1];
     };
+    // One pass for the range and the gap: every key's distance from the
+    // first key has as many trailing zero bits in common as its distance
+    // from the smallest, as the first key's own distance is among them.
     bool any = false;
-    qint64 low = 0, high = 0;
+    qint64 low = 0, high = 0, first = 0;
+    quint64 spread = 0;
     for (const Item& item : items) {
         const qint64 key = keys[size_t(item.row)];
         if (special(key))
             continue;
-        if (!any || key < low)
-            low = key;
-        if (!any || key > high)
-            high = key;
-        any = true;
-    }
-    quint64 spread = 0;
-    if (any)
-        for (const Item& item : items) {
-            const qint64 key = keys[size_t(item.row)];
-            if (!special(key))
-                spread |= quint64(key) - quint64(low);
+        if (!any) {
+            low = high = first = key;
+            any = true;
         }
+        low = std::min(low, key);
+        high = std::max(high, key);
+        spread |= quint64(key) - quint64(first);
+    }
     const int shift = spread == 0 ? 0 : __builtin_ctzll(spread);
     const quint64 top = any ? ((quint64(high) - quint64(low)) >> shift) + 2 : 1; // the largest ordinary code
     quint64 largest = 0;
