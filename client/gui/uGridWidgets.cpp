@@ -50,13 +50,13 @@ void TGridTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& botto
 
 void TGridTree::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    if (!flatRow(index) || verticalScrollMode() != ScrollPerItem || isColumnHidden(index.column())) {
+    const int height = flatRow(index) ? flatRowHeight() : 0;
+    if (height <= 0 || verticalScrollMode() != ScrollPerItem || isColumnHidden(index.column())) {
         QTreeView::scrollTo(index, hint);
         return;
     }
     // Down: the row at the top. A row shown at the bottom or in the middle
     // has the rows that fit above it (the middle leans to the top).
-    const int height = flatRowHeight();
     const int row = index.row();
     QScrollBar* bar = verticalScrollBar();
     const int top = bar->value();
