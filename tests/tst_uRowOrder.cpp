@@ -113,6 +113,13 @@ void TestRowOrder::ordersAsAStableSortDoes_data()
         << Keys{column(n, 8, 5, [](std::mt19937_64& r) { return qint64(r() % 4); }), reversed(column(n, 9, 5, years)),
                 column(n, 10, 0, texts)}
         << n - 1;
+    // Codes of a few bits more than one digit take one wider pass; beyond
+    // that, passes of one digit.
+    QTest::newRow("genre, then year descending")
+        << Keys{column(n, 15, 5, [](std::mt19937_64& r) { return qint64(1 + r() % 20) << 24; }), reversed(column(n, 16, 5, years))}
+        << -1;
+    QTest::newRow("fourteen bits") << Keys{column(n, 17, 5, [](std::mt19937_64& r) { return qint64(r() % 16000); })} << -1;
+    QTest::newRow("fifteen bits") << Keys{column(n, 18, 5, [](std::mt19937_64& r) { return qint64(r() % 30000); })} << 9;
     // More than 64 bits of codes together: sorted level by level.
     QTest::newRow("full range, then years") << Keys{column(n, 11, 5, anything), column(n, 12, 5, years)} << 3;
     QTest::newRow("few values, then the full range")

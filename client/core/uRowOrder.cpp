@@ -15,7 +15,10 @@
 namespace {
 
 constexpr int kDigitBits = 11;
-constexpr size_t kBuckets = size_t(1) << kDigitBits;
+// Codes of up to this many bits are sorted in one pass of a wider digit: a
+// grouping and a sort level together often need a few bits more than one
+// digit, and a second pass over the rows costs more than the wider count.
+constexpr int kWideDigitBits = 14;
 
 struct Item {
     quint64 code; // the key of the level being sorted, made small (see codesOf)
@@ -75,12 +78,13 @@ int codesOf(const std::vector<qint64>& keys, std::vector<Item>& items)
 
 // One stable counting pass of n elements on the digit at shift of their
 // code(element), from into to. Returns false, moving nothing, where every
-// element has the same digit there.
-template <typename T, typename Code>
+// element has the same digit there. A digit has DigitBits bits.
+template <int DigitBits = kDigitBits, typename T, typename Code>
 bool scatter(const T* from, T* to, size_t n, int shift, Code code)
 {
-    auto digit = [&](const T& element) { return size_t(code(element) >> shift) & (kBuckets - 1); };
-    std::array<size_t, kBuckets> start{};
+    constexpr size_t buckets = size_t(1) << DigitBits;
+    auto digit = [&](const T& element) { return size_t(code(element) >> shift) & (buckets - 1); };
+    std::array<size_t, buckets> start{};
     for (size_t i = 0; i < n; ++i)
         ++start[digit(from[i])];
     if (n == 0 || start[digit(from[0])] == n)
@@ -124,8 +128,14 @@ int packedCodesOf(const std::vector<std::vector<qint64>>& keys, std::vector<Item
 
 void sortPasses(std::vector<Item>& items, std::vector<Item>& spare, int bits)
 {
+    const auto code = [](const Item& item) { return item.code; };
+    if (bits > kDigitBits && bits <= kWideDigitBits) {
+        if (scatter<kWideDigitBits>(items.data(), spare.data(), items.size(), 0, code))
+            items.swap(spare);
+        return;
+    }
     for (int shift = 0; shift < bits; shift += kDigitBits)
-        if (scatter(items.data(), spare.data(), items.size(), shift, [](const Item& item) { return item.code; }))
+        if (scatter(items.data(), spare.data(), items.size(), shift, code))
             items.swap(spare);
 }
 
