@@ -120,6 +120,21 @@ void TestRowOrder::ordersAsAStableSortDoes_data()
         << -1;
     QTest::newRow("fourteen bits") << Keys{column(n, 17, 5, [](std::mt19937_64& r) { return qint64(r() % 16000); })} << -1;
     QTest::newRow("fifteen bits") << Keys{column(n, 18, 5, [](std::mt19937_64& r) { return qint64(r() % 30000); })} << 9;
+    // Codes of up to 32 bits are sorted in items of half the size.
+    QTest::newRow("thirty-two bits")
+        << Keys{column(n, 19, 5, [](std::mt19937_64& r) { return qint64(r() % ((quint64(1) << 32) - 8)); })} << -1;
+    QTest::newRow("thirty-three bits") << Keys{column(n, 20, 5, [](std::mt19937_64& r) { return qint64(r() % (quint64(1) << 32)); })}
+                                       << -1;
+    // Reversed empty values take the code above every other, here the
+    // first of one bit more.
+    QTest::newRow("empty last needs a bit of its own")
+        << Keys{column(n, 23, 5, [](std::mt19937_64& r) { return qint64(r() % 4); }),
+                reversed(column(n, 24, 10, [](std::mt19937_64& r) { return qint64(r() % 125); }))}
+        << -1;
+    QTest::newRow("two levels of 16 and 17 bits")
+        << Keys{column(n, 21, 5, [](std::mt19937_64& r) { return qint64(r() % 65000); }),
+                column(n, 22, 5, [](std::mt19937_64& r) { return qint64(r() % 130000); })}
+        << 4;
     // More than 64 bits of codes together: sorted level by level.
     QTest::newRow("full range, then years") << Keys{column(n, 11, 5, anything), column(n, 12, 5, years)} << 3;
     QTest::newRow("few values, then the full range")

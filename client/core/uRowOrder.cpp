@@ -20,61 +20,81 @@ constexpr int kDigitBits = 11;
 // digit, and a second pass over the rows costs more than the wider count.
 constexpr int kWideDigitBits = 14;
 
-struct Item {
-    quint64 code; // the key of the level being sorted, made small (see codesOf)
+// A row and the code it is sorted by; items of codes that fit into 32 bits
+// take half the memory, which a million rows' passes feel.
+template <typename Code>
+struct TItem {
+    Code code;
     int row;
 };
+using Item = TItem<quint64>;
 
-// The keys of the rows in their present order, turned into small unsigned
-// codes in the same order: empty and odd values (and their reversed forms at
-// the top) get the lowest and highest codes, other keys their distance from
-// the smallest, divided by the gap they all share. Text keys are spread out
-// with wide gaps and most columns hold a narrow range, so few digits are left.
-// Returns the number of significant bits of the largest code.
-int codesOf(const std::vector<qint64>& keys, std::vector<Item>& items)
-{
-    const qint64 lowSpecial[] = {TColumnStore::NullKey, TColumnStore::OddKey};
-    const qint64 highSpecial[] = {~TColumnStore::OddKey, ~TColumnStore::NullKey};
-    auto special = [&](qint64 key) {
-        return key == lowSpecial[0] || key == lowSpecial[1] || key == highSpecial[0] || key == highSpecial[1];
-    };
-    // One pass for the range and the gap: every key's distance from the
-    // first key has as many trailing zero bits in common as its distance
-    // from the smallest, as the first key's own distance is among them.
-    bool any = false;
-    qint64 low = 0, high = 0, first = 0;
-    quint64 spread = 0;
-    for (const Item& item : items) {
-        const qint64 key = keys[size_t(item.row)];
-        if (special(key))
-            continue;
-        if (!any) {
-            low = high = first = key;
-            any = true;
+// How one level's keys become small unsigned codes in the same order: empty
+// and odd values (and their reversed forms at the top) get the lowest and
+// highest codes, other keys their distance from the smallest, divided by the
+// gap they all share. Text keys are spread out with wide gaps and most
+// columns hold a narrow range, so few digits are left.
+class TLevelCodes {
+public:
+    // One pass over every row but skip, in any order.
+    TLevelCodes(const std::vector<qint64>& keys, int skip)
+    {
+        // The gap in the same pass as the range: every key's distance from
+        // the first key has as many trailing zero bits in common as its
+        // distance from the smallest, as the first key's own is among them.
+        bool any = false, lowOdd = false, highOdd = false, highNull = false;
+        qint64 high = 0, first = 0;
+        quint64 spread = 0;
+        for (size_t r = 0; r < keys.size(); ++r) {
+            const qint64 key = keys[r];
+            if (int(r) == skip || key == kLowNull)
+                continue;
+            if (key == kLowOdd || key == kHighOdd || key == kHighNull) {
+                lowOdd |= key == kLowOdd;
+                highOdd |= key == kHighOdd;
+                highNull |= key == kHighNull;
+                continue;
+            }
+            if (!any) {
+                m_low = high = first = key;
+                any = true;
+            }
+            m_low = std::min(m_low, key);
+            high = std::max(high, key);
+            spread |= quint64(key) - quint64(first);
         }
-        low = std::min(low, key);
-        high = std::max(high, key);
-        spread |= quint64(key) - quint64(first);
+        m_shift = spread == 0 ? 0 : __builtin_ctzll(spread);
+        m_top = any ? ((quint64(high) - quint64(m_low)) >> m_shift) + 2 : 1;
+        const quint64 largest = highNull ? m_top + 2 : highOdd ? m_top + 1 : any ? m_top : lowOdd ? 1 : 0;
+        m_bits = largest == 0 ? 0 : 64 - __builtin_clzll(largest);
     }
-    const int shift = spread == 0 ? 0 : __builtin_ctzll(spread);
-    const quint64 top = any ? ((quint64(high) - quint64(low)) >> shift) + 2 : 1; // the largest ordinary code
-    quint64 largest = 0;
-    for (Item& item : items) {
-        const qint64 key = keys[size_t(item.row)];
-        if (key == lowSpecial[0])
-            item.code = 0;
-        else if (key == lowSpecial[1])
-            item.code = 1;
-        else if (key == highSpecial[0])
-            item.code = top + 1;
-        else if (key == highSpecial[1])
-            item.code = top + 2;
-        else
-            item.code = ((quint64(key) - quint64(low)) >> shift) + 2;
-        largest = std::max(largest, item.code);
+
+    // The significant bits of the largest code.
+    int Bits() const { return m_bits; }
+
+    quint64 CodeOf(qint64 key) const
+    {
+        if (key == kLowNull)
+            return 0;
+        if (key == kLowOdd)
+            return 1;
+        if (key == kHighOdd)
+            return m_top + 1;
+        if (key == kHighNull)
+            return m_top + 2;
+        return ((quint64(key) - quint64(m_low)) >> m_shift) + 2;
     }
-    return largest == 0 ? 0 : 64 - __builtin_clzll(largest);
-}
+
+private:
+    static constexpr qint64 kLowNull = TColumnStore::NullKey;
+    static constexpr qint64 kLowOdd = TColumnStore::OddKey;
+    static constexpr qint64 kHighOdd = ~TColumnStore::OddKey;
+    static constexpr qint64 kHighNull = ~TColumnStore::NullKey;
+    qint64 m_low = 0;
+    int m_shift = 0;
+    quint64 m_top = 1; // the largest ordinary code
+    int m_bits = 0;
+};
 
 // One stable counting pass of n elements on the digit at shift of their
 // code(element), from into to. Returns false, moving nothing, where every
@@ -100,35 +120,10 @@ bool scatter(const T* from, T* to, size_t n, int shift, Code code)
     return true;
 }
 
-// The codes of every level packed into one, the first level highest, while
-// the items are still in row order: the rows are then sorted in one go. Level
-// by level, each later level's keys would be read in the order the passes
-// before left, a cache miss per row. Returns the bits used, or -1 when the
-// levels do not fit into 64 bits together (items' codes are then undefined).
-// firstShift: where the first level's code begins.
-int packedCodesOf(const std::vector<std::vector<qint64>>& keys, std::vector<Item>& items, int& firstShift)
+template <typename T>
+void sortPasses(std::vector<T>& items, std::vector<T>& spare, int bits)
 {
-    std::vector<quint64> packed(items.size(), 0);
-    int used = 0;
-    for (size_t k = keys.size(); k-- > 0;) {
-        firstShift = used;
-        const int bits = codesOf(keys[k], items);
-        if (bits == 0)
-            continue;
-        if (used + bits > 64)
-            return -1;
-        for (size_t i = 0; i < items.size(); ++i)
-            packed[i] |= items[i].code << used;
-        used += bits;
-    }
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i].code = packed[i];
-    return used;
-}
-
-void sortPasses(std::vector<Item>& items, std::vector<Item>& spare, int bits)
-{
-    const auto code = [](const Item& item) { return item.code; };
+    const auto code = [](const T& item) { return item.code; };
     if (bits > kDigitBits && bits <= kWideDigitBits) {
         if (scatter<kWideDigitBits>(items.data(), spare.data(), items.size(), 0, code))
             items.swap(spare);
@@ -139,27 +134,71 @@ void sortPasses(std::vector<Item>& items, std::vector<Item>& spare, int bits)
             items.swap(spare);
 }
 
+// The codes of every level packed into one, the first level highest, made
+// in row order, and the rows sorted by them in one go. Level by level, each
+// later level's keys would be read in the order the passes before left, a
+// cache miss per row. The levels' bits fit into Code together.
+template <typename Code>
+std::vector<int> orderPacked(const std::vector<std::vector<qint64>>& keys, const std::vector<TLevelCodes>& levels,
+                             int rowCount, int skip, std::vector<quint64>* firstCodes)
+{
+    std::vector<TItem<Code>> items, spare;
+    items.reserve(size_t(rowCount));
+    int bits = 0;
+    for (const TLevelCodes& level : levels)
+        bits += level.Bits();
+    for (int r = 0; r < rowCount; ++r) {
+        if (r == skip)
+            continue;
+        quint64 code = 0;
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (levels[k].Bits() > 0)
+                code = (code << levels[k].Bits()) | levels[k].CodeOf(keys[k][size_t(r)]);
+        items.push_back({Code(code), r});
+    }
+    spare.resize(items.size());
+    sortPasses(items, spare, bits);
+    std::vector<int> rows;
+    rows.reserve(items.size());
+    for (const auto& item : items)
+        rows.push_back(item.row);
+    if (firstCodes) {
+        const int firstShift = keys.empty() ? 64 : bits - levels[0].Bits(); // where the first level's code begins
+        firstCodes->clear();
+        firstCodes->reserve(items.size());
+        for (const auto& item : items)
+            firstCodes->push_back(firstShift >= 64 ? 0 : quint64(item.code) >> firstShift);
+    }
+    return rows;
+}
+
 } // namespace
 
 std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, int rowCount, int skip,
                                  std::vector<quint64>* firstCodes)
 {
+    std::vector<TLevelCodes> levels;
+    int bits = 0;
+    for (const auto& level : keys) {
+        levels.emplace_back(level, skip);
+        bits += levels.back().Bits();
+    }
+    if (bits <= 32)
+        return orderPacked<quint32>(keys, levels, rowCount, skip, firstCodes);
+    if (bits <= 64)
+        return orderPacked<quint64>(keys, levels, rowCount, skip, firstCodes);
+    // Least significant level first: each stable pass keeps the order the
+    // later levels (and finally the row numbers) gave to equal keys.
     std::vector<Item> items, spare;
     items.reserve(size_t(rowCount));
     for (int r = 0; r < rowCount; ++r)
         if (r != skip)
             items.push_back({0, r});
     spare.resize(items.size());
-    int firstShift = 0; // where the items' codes hold keys[0]'s at the end
-    const int packedBits = keys.size() > 1 ? packedCodesOf(keys, items, firstShift) : -1;
-    if (packedBits >= 0) {
-        sortPasses(items, spare, packedBits);
-    } else {
-        // Least significant level first: each stable pass keeps the order the
-        // later levels (and finally the row numbers) gave to equal keys.
-        firstShift = 0;
-        for (size_t k = keys.size(); k-- > 0;)
-            sortPasses(items, spare, codesOf(keys[k], items));
+    for (size_t k = keys.size(); k-- > 0;) {
+        for (Item& item : items)
+            item.code = levels[k].CodeOf(keys[k][size_t(item.row)]);
+        sortPasses(items, spare, levels[k].Bits());
     }
     std::vector<int> rows;
     rows.reserve(items.size());
@@ -169,7 +208,7 @@ std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, i
         firstCodes->clear();
         firstCodes->reserve(items.size());
         for (const Item& item : items)
-            firstCodes->push_back(keys.empty() || firstShift >= 64 ? 0 : item.code >> firstShift);
+            firstCodes->push_back(item.code); // the last pass's: the first level's
     }
     return rows;
 }
