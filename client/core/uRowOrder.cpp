@@ -134,6 +134,24 @@ void sortPasses(std::vector<T>& items, std::vector<T>& spare, int bits)
             items.swap(spare);
 }
 
+// The items' rows, and if asked for, each one's code of the first level,
+// which begins at firstShift of its code (64: there is none).
+template <typename T>
+std::vector<int> rowsOf(const std::vector<T>& items, int firstShift, std::vector<quint64>* firstCodes)
+{
+    std::vector<int> rows;
+    rows.reserve(items.size());
+    for (const T& item : items)
+        rows.push_back(item.row);
+    if (firstCodes) {
+        firstCodes->clear();
+        firstCodes->reserve(items.size());
+        for (const T& item : items)
+            firstCodes->push_back(firstShift >= 64 ? 0 : quint64(item.code) >> firstShift);
+    }
+    return rows;
+}
+
 // The codes of every level packed into one, the first level highest, made
 // in row order, and the rows sorted by them in one go. Level by level, each
 // later level's keys would be read in the order the passes before left, a
@@ -158,18 +176,7 @@ std::vector<int> orderPacked(const std::vector<std::vector<qint64>>& keys, const
     }
     spare.resize(items.size());
     sortPasses(items, spare, bits);
-    std::vector<int> rows;
-    rows.reserve(items.size());
-    for (const auto& item : items)
-        rows.push_back(item.row);
-    if (firstCodes) {
-        const int firstShift = keys.empty() ? 64 : bits - levels[0].Bits(); // where the first level's code begins
-        firstCodes->clear();
-        firstCodes->reserve(items.size());
-        for (const auto& item : items)
-            firstCodes->push_back(firstShift >= 64 ? 0 : quint64(item.code) >> firstShift);
-    }
-    return rows;
+    return rowsOf(items, keys.empty() ? 64 : bits - levels[0].Bits(), firstCodes);
 }
 
 } // namespace
@@ -200,17 +207,7 @@ std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, i
             item.code = levels[k].CodeOf(keys[k][size_t(item.row)]);
         sortPasses(items, spare, levels[k].Bits());
     }
-    std::vector<int> rows;
-    rows.reserve(items.size());
-    for (const Item& item : items)
-        rows.push_back(item.row);
-    if (firstCodes) {
-        firstCodes->clear();
-        firstCodes->reserve(items.size());
-        for (const Item& item : items)
-            firstCodes->push_back(item.code); // the last pass's: the first level's
-    }
-    return rows;
+    return rowsOf(items, 0, firstCodes); // the last pass's codes are the first level's
 }
 
 // --- Byte keys -----------------------------------------------------------------
