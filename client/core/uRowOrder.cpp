@@ -170,8 +170,8 @@ std::vector<int> orderPacked(const std::vector<std::vector<qint64>>& keys, const
             continue;
         quint64 code = 0;
         for (size_t k = 0; k < keys.size(); ++k)
-            if (levels[k].Bits() > 0)
-                code = (code << levels[k].Bits()) | levels[k].CodeOf(keys[k][size_t(r)]);
+            if (levels[k].Bits() > 0) // shifted in two steps: a level may take all 64 bits
+                code = ((code << (levels[k].Bits() - 1)) << 1) | levels[k].CodeOf(keys[k][size_t(r)]);
         items.push_back({Code(code), r});
     }
     spare.resize(items.size());
