@@ -484,6 +484,26 @@ private slots:
         QCOMPARE(resets.count(), 1);
     }
 
+    // The indicator of a record that starts being edited is painted anew,
+    // on the first row and below it, with nothing else about the row changed.
+    void indicatorRepaintedWhenEditingStarts()
+    {
+        TGridView grid;
+        QVERIFY(showMovies(grid));
+        QTreeView* view = grid.View();
+        for (const int row : {0, 3}) {
+            m_records->SetRecNo(grid.Groups()->SourceRow(view->model()->index(row, 1)));
+            QCoreApplication::processEvents();
+            QCOMPARE(view->currentIndex().row(), row);
+            TPaintWatch painted(view->viewport());
+            m_records->Edit();
+            const QRect indicator = view->visualRect(view->model()->index(row, TGroupModel::IndicatorColumn));
+            QVERIFY(!indicator.isEmpty());
+            QTRY_VERIFY2(painted.region.contains(indicator), qPrintable(QStringLiteral("row %1").arg(row)));
+            m_records->Cancel();
+        }
+    }
+
     // A record's rectangle, worked out from its row in a grid that is not
     // grouped, is the one the tree view finds by walking its items: for every
     // column, shown or hidden, rows in sight and far from it, scrolled by
