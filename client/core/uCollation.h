@@ -44,7 +44,9 @@ public:
     // Appends a key of ASCII text: one byte per character that counts, its
     // rank among the characters' weights. These keys order ASCII texts as
     // AppendKey's keys do, many times faster, but only among themselves:
-    // keys of one kind or the other are never to be compared.
+    // keys of one kind or the other are never to be compared. Only once
+    // HasAsciiKeys said yes (it sets up the ranks, so call it before
+    // sharing the collation between threads).
     void AppendAsciiKey(std::string& out, const char* ascii, qsizetype length) const;
     // <0, 0 or >0 as a sorts before, with or after b.
     int Compare(QStringView a, QStringView b) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 // --- Building ---------------------------------------------------------------
 
@@ -106,10 +107,23 @@ int TGridColumns::IndexOf(const QString& field) const
     return -1;
 }
 
+TGridColumns::Column* TGridColumns::Find(const QString& field)
+{
+    return const_cast<Column*>(std::as_const(*this).Find(field));
+}
+
+const TGridColumns::Column* TGridColumns::Find(const QString& field) const
+{
+    const int i = IndexOf(field);
+    return i < 0 ? nullptr : &columns[i];
+}
+
 const TGridColumns::Column* TGridColumns::OfModelColumn(int modelColumn) const
 {
+    if (modelColumn < 0)
+        return nullptr;
     for (const Column& c : columns)
-        if (modelColumn >= 0 && c.modelColumn == modelColumn)
+        if (c.modelColumn == modelColumn)
             return &c;
     return nullptr;
 }
@@ -140,26 +154,22 @@ void TGridColumns::OrderKeys(QVector<TGridSortKey>& groupLevels, QVector<TGridSo
 {
     groupLevels.clear();
     sortKeys.clear();
-    for (const QString& field : groups) {
-        const int i = IndexOf(field);
-        if (i >= 0 && columns[i].modelColumn >= 0)
-            groupLevels.push_back({columns[i].modelColumn, GroupOrder(field)});
-    }
-    for (const auto& [field, order] : sort) {
-        const int i = IndexOf(field);
-        if (i >= 0 && columns[i].modelColumn >= 0)
-            sortKeys.push_back({columns[i].modelColumn, order});
-    }
+    for (const QString& field : groups)
+        if (const Column* c = Find(field); c && c->modelColumn >= 0)
+            groupLevels.push_back({c->modelColumn, GroupOrder(field)});
+    for (const auto& [field, order] : sort)
+        if (const Column* c = Find(field); c && c->modelColumn >= 0)
+            sortKeys.push_back({c->modelColumn, order});
 }
 
 // --- Sorting and grouping ---------------------------------------------------
 
 bool TGridColumns::SortBy(const QString& field, Qt::SortOrder order, bool add)
 {
-    const int i = IndexOf(field);
-    if (i < 0)
+    const Column* c = Find(field);
+    if (!c)
         return false;
-    const QString name = columns[i].field;
+    const QString name = c->field;
     if (add) {
         const int s = SortIndex(name);
         if (s >= 0)
@@ -191,11 +201,9 @@ Qt::SortOrder TGridColumns::ToggledOrder(const QString& field, bool add) const
 void TGridColumns::SetSortSequence(const TGridSortSequence& sequence)
 {
     sort.clear();
-    for (const auto& [field, order] : sequence) {
-        const int i = IndexOf(field);
-        if (i >= 0 && SortIndex(field) < 0)
-            sort.push_back({columns[i].field, order});
-    }
+    for (const auto& [field, order] : sequence)
+        if (const Column* c = Find(field); c && SortIndex(field) < 0)
+            sort.push_back({c->field, order});
 }
 
 bool TGridColumns::RemoveSort(const QString& field)
@@ -209,33 +217,31 @@ bool TGridColumns::RemoveSort(const QString& field)
 
 bool TGridColumns::GroupBy(const QString& field, int level)
 {
-    const int i = IndexOf(field);
-    if (i < 0)
+    Column* c = Find(field);
+    if (!c)
         return false;
-    const QString name = columns[i].field;
+    const QString name = c->field;
     groups.removeIf([&name](const QString& g) { return g.compare(name, Qt::CaseInsensitive) == 0; });
     groups.insert(level < 0 ? groups.size() : std::min(level, int(groups.size())), name);
-    columns[i].visible = false; // a grouped column leaves the header
+    c->visible = false; // a grouped column leaves the header
     return true;
 }
 
 bool TGridColumns::Ungroup(const QString& field)
 {
-    const int i = IndexOf(field);
-    if (i < 0)
+    Column* c = Find(field);
+    if (!c)
         return false;
     groups.removeIf([&field](const QString& g) { return g.compare(field, Qt::CaseInsensitive) == 0; });
-    columns[i].visible = true;
+    c->visible = true;
     return true;
 }
 
 void TGridColumns::UngroupAll()
 {
-    for (const QString& field : std::as_const(groups)) {
-        const int i = IndexOf(field);
-        if (i >= 0)
-            columns[i].visible = true;
-    }
+    for (const QString& field : std::as_const(groups))
+        if (Column* c = Find(field))
+            c->visible = true;
     groups.clear();
 }
 

@@ -84,6 +84,8 @@ struct TGridColumns {
 
     // --- Reading ---
     int IndexOf(const QString& field) const; // -1 when there is none
+    Column* Find(const QString& field);       // null when there is none
+    const Column* Find(const QString& field) const;
     const Column* OfModelColumn(int modelColumn) const;
     // Visible and not grouped: the column is on the header.
     bool Shown(const Column& c) const { return c.visible && !IsGroup(c.field); }

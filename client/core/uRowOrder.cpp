@@ -155,16 +155,13 @@ std::vector<int> rowsOf(const std::vector<T>& items, int firstShift, std::vector
 // The codes of every level packed into one, the first level highest, made
 // in row order, and the rows sorted by them in one go. Level by level, each
 // later level's keys would be read in the order the passes before left, a
-// cache miss per row. The levels' bits fit into Code together.
+// cache miss per row. bits: the levels' bits together, which fit into Code.
 template <typename Code>
-std::vector<int> orderPacked(const std::vector<std::vector<qint64>>& keys, const std::vector<TLevelCodes>& levels,
+std::vector<int> orderPacked(const std::vector<std::vector<qint64>>& keys, const std::vector<TLevelCodes>& levels, int bits,
                              int rowCount, int skip, std::vector<quint64>* firstCodes)
 {
     std::vector<TItem<Code>> items, spare;
     items.reserve(size_t(rowCount));
-    int bits = 0;
-    for (const TLevelCodes& level : levels)
-        bits += level.Bits();
     for (int r = 0; r < rowCount; ++r) {
         if (r == skip)
             continue;
@@ -191,9 +188,9 @@ std::vector<int> OrderRowsByKeys(const std::vector<std::vector<qint64>>& keys, i
         bits += levels.back().Bits();
     }
     if (bits <= 32)
-        return orderPacked<quint32>(keys, levels, rowCount, skip, firstCodes);
+        return orderPacked<quint32>(keys, levels, bits, rowCount, skip, firstCodes);
     if (bits <= 64)
-        return orderPacked<quint64>(keys, levels, rowCount, skip, firstCodes);
+        return orderPacked<quint64>(keys, levels, bits, rowCount, skip, firstCodes);
     // Least significant level first: each stable pass keeps the order the
     // later levels (and finally the row numbers) gave to equal keys.
     std::vector<Item> items, spare;

@@ -145,7 +145,7 @@ TGridView::TGridView(QWidget* parent) : QWidget(parent)
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (!m_applying && size > 0)
             if (const Column* c = columnOfSection(logical); c && m_cols.Shown(*c))
-                m_cols.columns[m_cols.IndexOf(c->field)].width = size;
+                m_cols.Find(c->field)->width = size;
         m_filterRow->reposition();
     });
     connect(m_header, &QHeaderView::geometriesChanged, this, [this] { m_filterRow->reposition(); });
@@ -247,14 +247,14 @@ QStringList TGridView::ColumnFields() const { return m_cols.Fields(); }
 
 QString TGridView::ColumnCaption(const QString& field) const
 {
-    const int i = m_cols.IndexOf(field);
-    return i < 0 ? field : m_cols.columns[i].caption;
+    const Column* c = m_cols.Find(field);
+    return c ? c->caption : field;
 }
 
 QString TGridView::ColumnAltCaption(const QString& field) const
 {
-    const int i = m_cols.IndexOf(field);
-    return i < 0 ? QString() : m_cols.columns[i].altCaption;
+    const Column* c = m_cols.Find(field);
+    return c ? c->altCaption : QString();
 }
 
 bool TGridView::HasGridColumn(const QString& fieldType) { return FieldTypeHasGridColumn(fieldType); }
@@ -400,35 +400,36 @@ void TGridView::applyOrder()
 
 bool TGridView::IsColumnVisible(const QString& field) const
 {
-    const int i = m_cols.IndexOf(field);
-    return i >= 0 && m_cols.columns[i].visible;
+    const Column* c = m_cols.Find(field);
+    return c && c->visible;
 }
 
 void TGridView::SetColumnVisible(const QString& field, bool visible)
 {
-    const int i = m_cols.IndexOf(field);
-    if (i < 0 || m_cols.columns[i].visible == visible)
+    Column* c = m_cols.Find(field);
+    if (!c || c->visible == visible)
         return;
-    m_cols.columns[i].visible = visible;
+    c->visible = visible;
+    const int modelColumn = c->modelColumn;
     applyColumns();
     // Shown by blocks of rows at once; read whole on the side, so that its
     // first sort, grouping or filter does not wait for the reading.
-    if (visible && m_records && m_records->Active() && m_cols.columns[i].modelColumn >= 0)
-        m_records->ReadColumnAside(m_cols.columns[i].modelColumn);
+    if (visible && m_records && m_records->Active() && modelColumn >= 0)
+        m_records->ReadColumnAside(modelColumn);
 }
 
 int TGridView::ColumnWidth(const QString& field) const
 {
-    const int i = m_cols.IndexOf(field);
-    return i < 0 ? 0 : m_cols.columns[i].width;
+    const Column* c = m_cols.Find(field);
+    return c ? c->width : 0;
 }
 
 void TGridView::SetColumnWidth(const QString& field, int width)
 {
-    const int i = m_cols.IndexOf(field);
-    if (i < 0)
+    Column* c = m_cols.Find(field);
+    if (!c)
         return;
-    m_cols.columns[i].width = TGridColumns::ClampedWidth(width);
+    c->width = TGridColumns::ClampedWidth(width);
     applyColumns();
 }
 
@@ -613,21 +614,21 @@ void TGridView::SetFilterActive(bool on)
 
 void TGridView::SetFilterText(const QString& field, const QString& text)
 {
-    const int i = m_cols.IndexOf(field);
-    if (i < 0 || m_cols.columns[i].modelColumn < 0)
+    const Column* c = m_cols.Find(field);
+    if (!c || c->modelColumn < 0)
         return;
-    QLineEdit* editor = m_filterRow->editor(m_cols.columns[i].field);
+    QLineEdit* editor = m_filterRow->editor(c->field);
     if (editor->text() != text)
         editor->setText(text);
-    m_rows->SetFilterText(m_cols.columns[i].modelColumn, text);
+    m_rows->SetFilterText(c->modelColumn, text);
     updateFilterBox();
     focusAfterFilterChange(true);
 }
 
 QString TGridView::FilterText(const QString& field) const
 {
-    const int i = m_cols.IndexOf(field);
-    return i < 0 || m_cols.columns[i].modelColumn < 0 ? QString() : m_rows->FilterText(m_cols.columns[i].modelColumn);
+    const Column* c = m_cols.Find(field);
+    return !c || c->modelColumn < 0 ? QString() : m_rows->FilterText(c->modelColumn);
 }
 
 QString TGridView::FilterBoxText() const { return m_filterBoxText->text(); }

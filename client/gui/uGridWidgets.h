@@ -130,8 +130,7 @@ public:
             return;
         setGeometry(0, header->height() - height(), header->width(), height());
         for (auto it = editors.begin(); it != editors.end(); ++it) {
-            const int i = m_grid->m_cols.IndexOf(it.key());
-            const TGridView::Column* c = i < 0 ? nullptr : &m_grid->m_cols.columns[i];
+            const TGridView::Column* c = m_grid->m_cols.Find(it.key());
             const int logical = c && c->modelColumn >= 0 ? TGroupModel::ViewColumn(c->modelColumn) : -1;
             if (logical < 0 || logical >= header->count() || header->isSectionHidden(logical)) {
                 it.value()->hide();
