@@ -95,6 +95,7 @@ struct TKeysJob {
     std::atomic<int> state{Waiting};
     std::atomic<bool> unwanted{false}; // stops keys being made (the store is going)
     TTextSource source;
+    TColumnStore::KeysMaker make; // empty: TTextKeys::Build
     std::promise<std::unique_ptr<TTextKeys>> keys;
 
     void run()
@@ -106,7 +107,7 @@ struct TKeysJob {
         }
         std::unique_ptr<TTextKeys> made;
         try {
-            made = TTextKeys::Build(source, &unwanted);
+            made = make ? make(source, &unwanted) : TTextKeys::Build(source, &unwanted);
         } catch (...) {
             // Not wanted any more, or no memory: made when asked for, if ever.
         }
@@ -495,14 +496,17 @@ TTextKeys& TColumnStore::textKeys() const
     return *m_textKeys;
 }
 
-void TColumnStore::PrepareOrderKeys(const std::vector<TColumnStore*>& stores)
+void TColumnStore::PrepareOrderKeys(const std::vector<TColumnStore*>& stores, const std::vector<KeysMaker>& makers)
 {
     std::vector<std::shared_ptr<TKeysJob>> jobs;
-    for (TColumnStore* store : stores) {
+    for (size_t i = 0; i < stores.size(); ++i) {
+        TColumnStore* store = stores[i];
         if (!store->usesTextKeys() || store->m_textKeys || store->m_keysInMaking.valid() || store->size() == 0)
             continue;
         auto job = std::make_shared<TKeysJob>();
         job->source = store->textSource();
+        if (i < makers.size())
+            job->make = makers[i];
         store->m_keysInMaking = job->keys.get_future();
         store->m_keysJob = job;
         jobs.push_back(std::move(job));

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -68,7 +69,16 @@ public:
     // may be read, changed, moved and destroyed meanwhile: whatever needs
     // the keys or changes a store waits for its keys being made, or drops
     // them when their turn has not come yet.
-    static void PrepareOrderKeys(const std::vector<TColumnStore*>& stores);
+    // A store's keys may come from elsewhere (makers[i], for stores[i], when
+    // given and not empty; it runs on that thread and must give the keys
+    // TTextKeys::Build would, or throw TTextKeys::Unwanted when asked to stop).
+    using KeysMaker = std::function<std::unique_ptr<TTextKeys>(const TTextSource&, const std::atomic<bool>* unwanted)>;
+    static void PrepareOrderKeys(const std::vector<TColumnStore*>& stores, const std::vector<KeysMaker>& makers = {});
+    // Text and Memo (not lazy): whether the store has order keys of texts.
+    bool usesTextKeys() const;
+    // What the order keys of a text column are made of: the store's buffers,
+    // valid while the store is not changed.
+    TTextSource textSource() const;
 
     // Order keys: rows compare as their keys compare. Text compares ignoring
     // case, in the collation of the default locale at the time the keys are
@@ -141,9 +151,7 @@ private:
     QByteArray m_arena; // only grows: text once written keeps its offset for the store's life
     QHash<int, QVariant> m_odd; // values stored in another form than the column's kind (foreign files)
 
-    bool usesTextKeys() const;
     TTextKeys& textKeys() const;     // makes the keys when missing
-    TTextSource textSource() const;  // what making the keys reads
     void settle() const;             // waits for keys being made elsewhere and takes them
     void textRowChanged(int row);    // after a row's value was written
     const TFoldedTexts& foldedTexts() const; // makes them when missing

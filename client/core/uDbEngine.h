@@ -25,6 +25,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class TRecordReader;
+class TReadingKeys;
 class TColumnReading;
 struct TRecordBlock;
 
@@ -323,6 +324,7 @@ private:
     void stopReader();
     void takeColumnAside();
     void takeColumn(int col, TColumnStore&& store);
+    void startReadingKeys();
     QString workerFile() const;
     void dropColumnAside();
     void storePending();
@@ -356,6 +358,11 @@ private:
     bool m_loading = false;
     bool m_readInBackground = false;
     std::unique_ptr<TRecordReader> m_reader;
+    // Order keys of one text column made block by block while the reader
+    // reads (the first it reads: a title, which takes longest), handed to
+    // the store's keys at the end.
+    std::shared_ptr<TReadingKeys> m_readingKeys;
+    size_t m_readingKeysCol = 0;
     std::unique_ptr<TColumnReading> m_aside; // a late column read on a worker (ReadColumnAside)
     int m_asideCol = -1;                     // its column
     int m_asideChanges = 0;                  // the connection's total changes when it began

@@ -1,6 +1,7 @@
 // The updatable client-side cursor of the engine layer (declared in uDbEngine.h).
 #include "uDbEngine.h"
 
+#include "uReadingKeys.h"
 #include "uRecordReader.h"
 
 #include <QCoreApplication>
@@ -164,6 +165,7 @@ bool TDbRecordset::startReader(const QString& rest)
         if (load)
             read.push_back({readExpression(c), kind, picture});
     }
+    startReadingKeys();
     m_loading = true;
     const quint64 generation = ++m_generation;
     m_reader = std::make_unique<TRecordReader>(
@@ -196,6 +198,8 @@ void TDbRecordset::takeBlock(const std::shared_ptr<TRecordBlock>& block, quint64
     size_t k = 0;
     for (size_t c = 0; c < m_store.size(); ++c) {
         if (m_inReader[c]) {
+            if (m_readingKeys && c == m_readingKeysCol)
+                m_readingKeys->Add(block->stores[k].textSource(), block);
             m_store[c].appendStore(std::move(block->stores[k++]));
         } else if (m_loaded[c]) {
             // Loaded since the reading began: this block's part from here.
@@ -233,6 +237,19 @@ void TDbRecordset::reserveRows(const TRecordBlock& first)
         }
 }
 
+// The first text column the reader reads gets its keys made as its blocks
+// come.
+void TDbRecordset::startReadingKeys()
+{
+    m_readingKeys.reset();
+    for (size_t c = 0; c < m_store.size(); ++c)
+        if (m_inReader[c] && m_store[c].kind() == ColumnKind::Text && m_store[c].usesTextKeys()) {
+            m_readingKeys = std::make_shared<TReadingKeys>();
+            m_readingKeysCol = c;
+            return;
+        }
+}
+
 void TDbRecordset::readerFinished(const QString& error, quint64 generation)
 {
     if (generation != m_generation || !m_loading)
@@ -243,10 +260,19 @@ void TDbRecordset::readerFinished(const QString& error, quint64 generation)
     // A large collection's first sort or grouping by a shown text column
     // then finds its keys made while the user looked at the grid.
     std::vector<TColumnStore*> loaded;
-    for (size_t c = 0; c < m_store.size(); ++c)
-        if (m_loaded[c])
-            loaded.push_back(&m_store[c]);
-    TColumnStore::PrepareOrderKeys(loaded);
+    std::vector<TColumnStore::KeysMaker> makers;
+    for (size_t c = 0; c < m_store.size(); ++c) {
+        if (!m_loaded[c])
+            continue;
+        loaded.push_back(&m_store[c]);
+        makers.emplace_back();
+        if (m_readingKeys && c == m_readingKeysCol)
+            makers.back() = [reading = m_readingKeys](const TTextSource& whole, const std::atomic<bool>* unwanted) {
+                return reading->Finish(whole, unwanted);
+            };
+    }
+    m_readingKeys.reset();
+    TColumnStore::PrepareOrderKeys(loaded, makers);
     emit loadingFinished();
 }
 
@@ -261,6 +287,7 @@ void TDbRecordset::WaitForLoad()
     if (m_loading) { // events of this thread are not being delivered (no event loop)
         m_loading = false;
         m_reader.reset();
+        m_readingKeys.reset();
     }
 }
 
@@ -315,6 +342,7 @@ void TDbRecordset::stopReader()
     if (m_reader)
         m_reader->Stop();
     m_reader.reset();
+    m_readingKeys.reset();
     m_loading = false;
 }
 

@@ -137,20 +137,9 @@ private:
 void collectTexts(const TTextSource& source, QByteArray& side, std::vector<TTextKeys::Ref>& unique,
                   std::vector<int>& uniqueOf, const std::function<void()>& step)
 {
-    constexpr int kSample = 4096;
     const int n = source.rows;
     auto rowText = [&](int row) { return QByteArrayView(source.arena + source.text[row].first, source.text[row].second); };
-    int sampled = 0;
-    bool lookUp = false;
-    {
-        TDistinctTexts seen;
-        for (int row = 0; row < n && sampled < kSample; ++row)
-            if (!source.null[row] && !source.odd.contains(row)) {
-                ++sampled;
-                seen.FindOrAdd(rowText(row), 0);
-            }
-        lookUp = seen.size() * 2 <= sampled;
-    }
+    const bool lookUp = TextsRepeat(source);
     TDistinctTexts seen;
     for (int row = 0; row < n; ++row) {
         if ((row & 0xffff) == 0xffff && step)
@@ -171,6 +160,23 @@ void collectTexts(const TTextSource& source, QByteArray& side, std::vector<TText
         unique.push_back(ref);
     }
 }
+
+} // namespace
+
+bool TextsRepeat(const TTextSource& source)
+{
+    constexpr int Sample = 4096;
+    int sampled = 0;
+    TDistinctTexts seen;
+    for (int row = 0; row < source.rows && sampled < Sample; ++row)
+        if (!source.null[row] && !source.odd.contains(row)) {
+            ++sampled;
+            seen.FindOrAdd(QByteArrayView(source.arena + source.text[row].first, source.text[row].second), 0);
+        }
+    return seen.size() * 2 <= sampled;
+}
+
+namespace {
 
 bool allAscii(const char* arena, const QByteArray& side, const std::vector<TTextKeys::Ref>& texts)
 {

@@ -24,6 +24,12 @@ struct TTextSource {
     QHash<int, QVariant> odd;                // values held in another form (a copy)
 };
 
+// Whether the first few thousand texts of source repeat (half of them or
+// more): TTextKeys::Build then looks every text up and keys each distinct
+// one once, which for a column of few distinct texts (genres) is quicker
+// than keying every row. All empty and all null: true.
+bool TextsRepeat(const TTextSource& source);
+
 // Order keys of a text column (see TColumnStore::orderKey).
 //
 // Every distinct text (ignoring case) has a key; the keys ascend in collation
