@@ -5,69 +5,85 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
-// A record of a run (see TReadingKeys::m_run): the key, a zero byte, the row.
+// A run's row word: the row, its top bit set where the key equals the one
+// before.
 constexpr quint32 SameBit = 0x80000000u;
-constexpr size_t RowBytes = 4;
 
-// What a merge does with a record's flag of being equal to the one before.
+// What a merge does with a key's flag of being equal to the one before.
 enum class Flag { Own, Set, Clear };
 
-// Copies the record at p to out, its flag as told; returns the record's end.
-// distinct counts the records copied whose flag ends up clear.
-const char* copyRecord(const char* p, char*& out, Flag flag, qint64& distinct)
-{
-    const size_t keyBytes = std::strlen(p) + 1;
-    std::memcpy(out, p, keyBytes);
-    quint32 word;
-    std::memcpy(&word, p + keyBytes, RowBytes);
-    if (flag == Flag::Set)
-        word |= SameBit;
-    else if (flag == Flag::Clear)
-        word &= ~SameBit;
-    distinct += (word & SameBit) ? 0 : 1;
-    std::memcpy(out + keyBytes, &word, RowBytes);
-    out += keyBytes + RowBytes;
-    return p + keyBytes + RowBytes;
-}
+// Reads a run in order, writes one.
+struct TRunReader {
+    const char* key;
+    const quint32* word;
+    const quint32* end;
+    explicit TRunReader(const TReadingKeys::Run& run)
+        : key(run.keys.data()), word(run.words.data()), end(run.words.data() + run.words.size()) {}
+    bool AtEnd() const { return word == end; }
+};
+
+struct TRunWriter {
+    char* key;
+    quint32* word;
+    qint64 distinct = 0; // words written whose flag is clear
+
+    // Copies from's next key and word, its flag as told.
+    void Copy(TRunReader& from, Flag flag)
+    {
+        const size_t keyBytes = std::strlen(from.key) + 1;
+        std::memcpy(key, from.key, keyBytes);
+        key += keyBytes;
+        from.key += keyBytes;
+        quint32 w = *from.word++;
+        if (flag == Flag::Set)
+            w |= SameBit;
+        else if (flag == Flag::Clear)
+            w &= ~SameBit;
+        distinct += (w & SameBit) ? 0 : 1;
+        *word++ = w;
+    }
+};
 
 // Merges run b, whose rows all come after a's, with a: equal keys keep a's
-// rows first. Whether a record equals the one before follows from the
-// comparisons the merge makes anyway: a record taken from a after one from
-// b is greater than it (else it would have come first), one taken from b
-// after one from a equals it where that comparison found them equal.
-std::string mergeRuns(const std::string& a, const std::string& b, qint64& distinct)
+// rows first. Whether a key equals the one before follows from the
+// comparisons the merge makes anyway: a key taken from a after one from b is
+// greater than it (else it would have come first), one taken from b after
+// one from a equals it where that comparison found them equal.
+TReadingKeys::Run mergeRuns(const TReadingKeys::Run& a, const TReadingKeys::Run& b, qint64& distinct)
 {
-    std::string out(a.size() + b.size(), '\0');
-    const char *pa = a.data(), *endA = pa + a.size();
-    const char *pb = b.data(), *endB = pb + b.size();
-    char* o = out.data();
+    TReadingKeys::Run out;
+    out.keys.resize(a.keys.size() + b.keys.size());
+    out.words.resize(a.words.size() + b.words.size());
+    TRunReader ra(a), rb(b);
+    TRunWriter o{out.keys.data(), out.words.data()};
     enum { None, FromA, FromB } last = None;
-    bool equalToB = false; // the record last taken from a equals b's next one
-    distinct = 0;
+    bool equalToB = false; // the key last taken from a equals b's next one
+    auto takeA = [&] {
+        o.Copy(ra, last == FromA ? Flag::Own : Flag::Clear);
+        last = FromA;
+    };
     auto takeB = [&] {
-        const Flag flag = last == FromB ? Flag::Own : (last == FromA && equalToB ? Flag::Set : Flag::Clear);
-        pb = copyRecord(pb, o, flag, distinct);
+        o.Copy(rb, last == FromB ? Flag::Own : (last == FromA && equalToB ? Flag::Set : Flag::Clear));
         last = FromB;
     };
-    while (pa < endA && pb < endB) {
-        const int c = std::strcmp(pa, pb);
+    while (!ra.AtEnd() && !rb.AtEnd()) {
+        const int c = std::strcmp(ra.key, rb.key);
         if (c > 0) {
             takeB();
-            continue;
+        } else {
+            takeA();
+            equalToB = c == 0;
         }
-        pa = copyRecord(pa, o, last == FromA ? Flag::Own : Flag::Clear, distinct);
-        last = FromA;
-        equalToB = c == 0;
     }
-    while (pa < endA) {
-        pa = copyRecord(pa, o, last == FromA ? Flag::Own : Flag::Clear, distinct);
-        last = FromA;
-    }
-    while (pb < endB)
+    while (!ra.AtEnd())
+        takeA();
+    while (!rb.AtEnd())
         takeB();
+    distinct = o.distinct;
     return out;
 }
 
@@ -182,17 +198,17 @@ void TReadingKeys::work(const Block& block)
     }
     const int base = m_rows;
     qint64 distinct = 0;
-    std::string run = sortedRun(source, base, distinct);
+    Run run = sortedRun(source, base, distinct);
     Tally tally{source.rows, 0, 0};
     for (int r = 0; r < source.rows; ++r) {
         tally.nulls += source.null[r] ? 1 : 0;
         tally.bytes += source.null[r] ? 0 : source.text[r].second;
     }
-    if (m_run.empty()) {
+    if (m_run.words.empty()) {
         m_run = std::move(run);
         m_distinct = distinct;
     } else {
-        std::string merged = mergeRuns(m_run, run, m_distinct);
+        Run merged = mergeRuns(m_run, run, m_distinct);
         run = {};
         m_run = std::move(merged);
     }
@@ -215,7 +231,7 @@ bool TReadingKeys::decide(const TTextSource& first)
 // The block's rows with text as a run, their keys sorted; its null rows go
 // to m_nulls. Rows are numbered from base; distinct gets the number of
 // different keys among them.
-std::string TReadingKeys::sortedRun(const TTextSource& block, int base, qint64& distinct)
+TReadingKeys::Run TReadingKeys::sortedRun(const TTextSource& block, int base, qint64& distinct)
 {
     const std::function<void()> step = [this] {
         if (m_stop.load(std::memory_order_relaxed))
@@ -248,24 +264,25 @@ std::string TReadingKeys::sortedRun(const TTextSource& block, int base, qint64& 
         rows.push_back(base + r);
     }
     std::vector<TByteKey> keys(spans.size());
-    size_t runBytes = 0;
+    size_t keyBytes = 0;
     for (size_t i = 0; i < spans.size(); ++i) {
         keys[i] = {bytes.data() + spans[i].first, spans[i].second};
-        runBytes += spans[i].second + 1 + RowBytes;
+        keyBytes += spans[i].second + 1;
     }
     spans = {};
     std::vector<char> same;
     const std::vector<int> order = OrderByteKeys(keys, step, &same);
-    std::string run(runBytes, '\0');
-    char* out = run.data();
+    Run run;
+    run.keys.resize(keyBytes);
+    run.words.resize(order.size());
+    char* out = run.keys.data();
     for (size_t i = 0; i < order.size(); ++i) {
         const TByteKey& key = keys[size_t(order[i])];
         std::memcpy(out, key.bytes, key.length);
         out[key.length] = 0;
-        const quint32 word = quint32(rows[size_t(order[i])]) | (same[i] ? SameBit : 0);
+        out += key.length + 1;
+        run.words[i] = quint32(rows[size_t(order[i])]) | (same[i] ? SameBit : 0);
         distinct += same[i] ? 0 : 1;
-        std::memcpy(out + key.length + 1, &word, RowBytes);
-        out += key.length + 1 + RowBytes;
     }
     return run;
 }
@@ -316,18 +333,21 @@ std::unique_ptr<TTextKeys> TReadingKeys::keysOf(const TTextSource& whole, const 
     k->distinct.reserve(size_t(m_distinct));
     k->rowsInOrder.reserve(size_t(whole.rows));
     k->rowsInOrder.insert(k->rowsInOrder.end(), m_nulls.begin(), m_nulls.end());
+    // Rows come in key order, anywhere in the column: their keys and texts
+    // are fetched ahead, as each is a miss of the cache.
+    constexpr size_t Ahead = 16;
+    const std::vector<quint32>& words = m_run.words;
     qint64 key = 0;
-    const char* p = m_run.data();
-    const char* const end = p + m_run.size();
-    for (size_t i = 0; p < end; ++i) {
+    for (size_t i = 0; i < words.size(); ++i) {
         if ((i & 0xffff) == 0xffff && unwanted && unwanted->load(std::memory_order_relaxed))
             throw TTextKeys::Unwanted();
-        const size_t keyBytes = std::strlen(p) + 1;
-        quint32 word;
-        std::memcpy(&word, p + keyBytes, RowBytes);
-        p += keyBytes + RowBytes;
-        const int row = int(word & ~SameBit);
-        if (!(word & SameBit)) {
+        if (i + Ahead < words.size()) {
+            const size_t later = words[i + Ahead] & ~SameBit;
+            __builtin_prefetch(k->keys.data() + later, 1);
+            __builtin_prefetch(whole.text + later, 0);
+        }
+        const int row = int(words[i] & ~SameBit);
+        if (!(words[i] & SameBit)) {
             key += TTextKeys::Gap;
             k->distinct.push_back({key, {whole.text[row].first, whole.text[row].second, false}});
         }

@@ -33,6 +33,15 @@
 
 class TReadingKeys {
 public:
+    // Rows in key order, equal keys by row: their keys one after another,
+    // each ended by a zero byte (a key holds none), and per row a word, the
+    // row with its top bit set where its key equals the one before. Merging
+    // two runs reads both in turn, never a key elsewhere in memory.
+    struct Run {
+        std::string keys;
+        std::vector<quint32> words;
+    };
+
     TReadingKeys();
     ~TReadingKeys();
     TReadingKeys(const TReadingKeys&) = delete;
@@ -67,7 +76,7 @@ private:
     void run();
     void work(const Block& block);
     bool decide(const TTextSource& first);
-    std::string sortedRun(const TTextSource& block, int base, qint64& distinct);
+    Run sortedRun(const TTextSource& block, int base, qint64& distinct);
     bool matches(const TTextSource& whole) const;
     std::unique_ptr<TTextKeys> keysOf(const TTextSource& whole, const std::atomic<bool>* unwanted) const;
     void stopWorking();
@@ -87,12 +96,8 @@ private:
     int m_rows = 0;
     std::vector<int> m_nulls; // rows with no text, ascending
     std::vector<Tally> m_tallies;
-    // Every row with text in key order, equal keys by row: per row its key,
-    // a zero byte, and the row in four bytes whose top bit tells that the
-    // key equals the one before. Merging two runs then reads both in turn,
-    // never a key elsewhere in memory.
-    std::string m_run;
-    qint64 m_distinct = 0; // records of m_run whose key differs from the one before
+    Run m_run;             // every row with text
+    qint64 m_distinct = 0; // keys of m_run that differ from the one before
 
     std::thread m_thread; // last: started once the rest is set up
 };

@@ -9,6 +9,17 @@
 
 namespace {
 
+// The last TailRows rows of a large table come in a block of their own
+// rather than at the end of a large one: what is made of each block as it
+// comes (TReadingKeys) is then ready soon after the last, instead of a
+// large block's work after it. left: rows not read yet (unknown: below 0).
+int withTail(int blockRows, qint64 left)
+{
+    if (left > 2 * qint64(TRecordReader::TailRows) && left - blockRows < TRecordReader::TailRows)
+        return int(left - TRecordReader::TailRows);
+    return blockRows;
+}
+
 // The worker's own connection and statement, closed however the read ends.
 struct Connection {
     sqlite3* db = nullptr;
@@ -84,7 +95,10 @@ QString TRecordReader::readAll()
     qint64 after = std::numeric_limits<qint64>::min();
     int blockRows = FirstBlockRows;
     qint64 tableRows = m_count ? countRows(conn.db) : -1;
+    const qint64 counted = tableRows;
+    qint64 rowsRead = 0;
     while (!m_stop) {
+        blockRows = withTail(blockRows, counted - rowsRead);
         auto block = std::make_shared<TRecordBlock>();
         for (const TRecordReaderColumn& c : m_columns) {
             block->stores.emplace_back(c.kind, c.lazy);
@@ -106,6 +120,7 @@ QString TRecordReader::readAll()
             return message(conn.db);
         sqlite3_reset(st.st); // lets writers in between blocks
         const bool last = int(block->rowids.size()) < blockRows;
+        rowsRead += qint64(block->rowids.size());
         if (!block->rowids.empty()) {
             after = block->rowids.back();
             m_deliver(std::move(block));

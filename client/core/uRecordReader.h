@@ -58,6 +58,9 @@ public:
 
     static constexpr int FirstBlockRows = 4000;     // about a screenful, and quick
     static constexpr int LargestBlockRows = 262144; // few hand-overs for a million rows
+    // A large table's last rows, read as a block of their own: the work on
+    // the block before them takes about as long as reading them.
+    static constexpr int TailRows = 32768;
 
 private:
     void run();
