@@ -2,6 +2,7 @@
 // written, column kinds and values, transactions, cursors, catalogue, compaction.
 #include "TestSupport.h"
 #include "uDbEngine.h"
+#include "uRecordReader.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
@@ -583,6 +584,54 @@ private slots:
         rs.Close();
         QVERIFY(!rs.Loading());
         QCOMPARE(rs.RecordCount(), 0);
+    }
+
+    // The order keys of the first text column, made block by block while a
+    // large table is read, are the keys a plain read makes of the column:
+    // texts equal but for case in different blocks, nulls, and the last rows
+    // read as a block of their own.
+    void keysOfColumnReadInBackground()
+    {
+        createRecordTable("Movie");
+        m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Title] TEXT(100) WITH COMP NULL");
+        const int rows = 100000; // enough for a block of the last rows
+        {
+            TDbTransaction tx(*m_conn);
+            TDbStatement st(*m_conn, "INSERT INTO personal_movie (rec_id, Title) VALUES (?, ?)");
+            for (int i = 0; i < rows; ++i) {
+                const QString title = QStringLiteral("Title %1").arg((i * 7919) % 45000);
+                st.Bind(1, i, ColumnKind::Integer);
+                st.Bind(2, i % 11 == 0 ? QVariant() : QVariant(i % 3 ? title : title.toUpper()), ColumnKind::Text);
+                st.Step();
+                st.Reset();
+            }
+            tx.Commit();
+        }
+        TDbRecordset plain(*m_conn);
+        plain.Open("SELECT * FROM [personal_Movie]");
+        std::vector<qint64> expected;
+        plain.Store(plain.FieldIndex("Title"))->OrderKeys(expected);
+
+        TDbRecordset rs(*m_conn);
+        rs.SetReadColumns({"rec_id", "Title"});
+        rs.SetReadInBackground(true);
+        QSignalSpy inserted(&rs, &TDbRecordset::rowsInserted);
+        QSignalSpy finished(&rs, &TDbRecordset::loadingFinished);
+        rs.Open("SELECT * FROM [personal_Movie]");
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(rs.RecordCount(), rows);
+        const QList<QVariant> lastBlock = inserted.last();
+        QCOMPARE(lastBlock.at(1).toInt() - lastBlock.at(0).toInt() + 1, TRecordReader::TailRows);
+        const TColumnStore* titles = rs.Store(rs.FieldIndex("Title"));
+        std::vector<qint64> keys;
+        titles->OrderKeys(keys);
+        QCOMPARE(keys, expected);
+        const std::vector<int>* inOrder = titles->RowsInKeyOrder();
+        QVERIFY(inOrder);
+        QCOMPARE(int(inOrder->size()), rows);
+        for (size_t i = 1; i < inOrder->size(); ++i)
+            QVERIFY(keys[size_t((*inOrder)[i - 1])] < keys[size_t((*inOrder)[i])]
+                    || (keys[size_t((*inOrder)[i - 1])] == keys[size_t((*inOrder)[i])] && (*inOrder)[i - 1] < (*inOrder)[i]));
     }
 
     void columnReadAside_data()
