@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "uCollation.h"
 #include "uDbEngine.h"
+#include "uTextKeys.h"
 
 #include <QtTest>
 #include <numeric>
@@ -266,6 +267,47 @@ private slots:
             if (name->containsFolded(r, folded))
                 oneByOne << r;
         QCOMPARE(oneByOne, rows);
+    }
+
+    // A column of ASCII texts as read is searched in its own bytes, folded a
+    // piece of 64 KB at a time: a find that runs into the next piece counts,
+    // one across two texts does not, and the rows found are those the folded
+    // texts give.
+    void searchedPieceByPiece_data()
+    {
+        QTest::addColumn<int>("at"); // where the needle starts, from the second piece's first byte
+        QTest::addColumn<bool>("acrossTexts");
+        for (int at = -6; at <= 1; ++at)
+            QTest::addRow("%d from the second piece", at) << at << false;
+        QTest::newRow("across two texts") << -3 << true;
+    }
+    void searchedPieceByPiece()
+    {
+        QFETCH(int, at);
+        QFETCH(bool, acrossTexts);
+        constexpr int Piece = 1 << 16, Length = 100, Rows = 1000;
+        const QByteArray needle = TColumnStore::FoldText("NeedLe");
+        QByteArray arena(Length * Rows, 'x');
+        arena.replace(3 * Length + 10, 6, "NEEDLE"); // another find, in row 3
+        const int start = Piece + at;
+        const int row = (acrossTexts ? Piece - Piece % Length : start) / Length;
+        if (acrossTexts)
+            arena.replace(row * Length - 3, 6, "neEDLE"); // two rows' texts
+        else
+            arena.replace(start, 6, "neeDle");
+        std::vector<char> null(Rows, 0);
+        std::vector<std::pair<quint32, quint32>> text;
+        for (int r = 0; r < Rows; ++r)
+            text.emplace_back(quint32(r * Length), quint32(Length));
+        const TTextSource source{Rows, null.data(), text.data(), arena.constData(), {}};
+        std::vector<char> hits;
+        QVERIFY(TFoldedTexts::RowsContainingAscii(source, needle, hits));
+        QVector<int> found;
+        for (int r = 0; r < Rows; ++r)
+            if (hits[size_t(r)])
+                found << r;
+        QCOMPARE(found, acrossTexts ? QVector<int>{3} : QVector<int>({3, row}));
+        QCOMPARE(hits, TFoldedTexts::Build(source)->RowsContaining(needle, null.data()));
     }
 
     // Stored edits, appends and deletes keep keys and folded texts right.

@@ -620,8 +620,9 @@ private slots:
         rs.Open("SELECT * FROM [personal_Movie]");
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(rs.RecordCount(), rows);
-        const QList<QVariant> lastBlock = inserted.last();
-        QCOMPARE(lastBlock.at(1).toInt() - lastBlock.at(0).toInt() + 1, TRecordReader::TailRows);
+        auto blockRows = [](const QList<QVariant>& block) { return block.at(1).toInt() - block.at(0).toInt() + 1; };
+        QCOMPARE(blockRows(inserted.first()), TRecordReader::FirstBlockRows);
+        QCOMPARE(blockRows(inserted.last()), TRecordReader::TailRows);
         const TColumnStore* titles = rs.Store(rs.FieldIndex("Title"));
         std::vector<qint64> keys;
         titles->OrderKeys(keys);

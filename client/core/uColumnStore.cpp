@@ -589,5 +589,8 @@ std::vector<char> TColumnStore::RowsContainingFolded(const QByteArray& needle) c
             hits[size_t(r)] = !m_null[r];
         return hits;
     }
+    std::vector<char> hits;
+    if (!m_folded && TFoldedTexts::RowsContainingAscii(textSource(), needle, hits))
+        return hits;
     return foldedTexts().RowsContaining(needle, m_null.data());
 }

@@ -237,15 +237,21 @@ void TDbRecordset::reserveRows(const TRecordBlock& first)
         }
 }
 
-// The first text column the reader reads gets its keys made as its blocks
-// come.
+// One text column gets its keys made as its blocks come: the first named
+// among the columns to read (a module names its title first), else the
+// table's first.
 void TDbRecordset::startReadingKeys()
 {
     m_readingKeys.reset();
-    for (size_t c = 0; c < m_store.size(); ++c)
-        if (m_inReader[c] && m_store[c].kind() == ColumnKind::Text && m_store[c].usesTextKeys()) {
+    std::vector<int> candidates;
+    for (const QString& name : m_readColumns)
+        candidates.push_back(FieldIndex(name));
+    for (int c = 0; c < m_columns.size(); ++c)
+        candidates.push_back(c);
+    for (const int c : candidates)
+        if (c >= 0 && m_inReader[size_t(c)] && m_store[size_t(c)].kind() == ColumnKind::Text && m_store[size_t(c)].usesTextKeys()) {
             m_readingKeys = std::make_shared<TReadingKeys>();
-            m_readingKeysCol = c;
+            m_readingKeysCol = size_t(c);
             return;
         }
 }
@@ -259,19 +265,18 @@ void TDbRecordset::readerFinished(const QString& error, quint64 generation)
     m_reader.reset();
     // A large collection's first sort or grouping by a shown text column
     // then finds its keys made while the user looked at the grid.
+    // The column keyed while reading comes first: its keys are nearly made.
     std::vector<TColumnStore*> loaded;
     std::vector<TColumnStore::KeysMaker> makers;
-    for (size_t c = 0; c < m_store.size(); ++c) {
-        if (!m_loaded[c])
-            continue;
-        loaded.push_back(&m_store[c]);
-        makers.emplace_back();
-        if (m_readingKeys && c == m_readingKeysCol)
-            makers.back() = [reading = m_readingKeys](const TTextSource& whole, const std::atomic<bool>* unwanted) {
-                return reading->Finish(whole, unwanted);
-            };
+    if (m_readingKeys) {
+        loaded.push_back(&m_store[m_readingKeysCol]);
+        makers.emplace_back([reading = std::move(m_readingKeys)](const TTextSource& whole, const std::atomic<bool>* unwanted) {
+            return reading->Finish(whole, unwanted);
+        });
     }
-    m_readingKeys.reset();
+    for (size_t c = 0; c < m_store.size(); ++c)
+        if (m_loaded[c] && (loaded.empty() || &m_store[c] != loaded.front()))
+            loaded.push_back(&m_store[c]);
     TColumnStore::PrepareOrderKeys(loaded, makers);
     emit loadingFinished();
 }

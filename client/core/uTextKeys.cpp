@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -424,6 +425,72 @@ bool TFoldedTexts::Contains(int row, const QByteArray& needle) const
 {
     const auto& [offset, length] = rows[size_t(row)];
     return containsBytes(arena.constData() + offset, length, needle.constData(), size_t(needle.size()));
+}
+
+namespace {
+
+// Where the texts of source's rows end in its arena, when they follow each
+// other in row order (as read, none written since).
+std::optional<size_t> endOfTextsInRowOrder(const TTextSource& source)
+{
+    size_t end = 0;
+    for (int r = 0; r < source.rows; ++r) {
+        if (source.null[r] || source.text[r].second == 0)
+            continue;
+        if (source.text[r].first < end)
+            return std::nullopt;
+        end = size_t(source.text[r].first) + source.text[r].second;
+    }
+    return end;
+}
+
+} // namespace
+
+bool TFoldedTexts::RowsContainingAscii(const TTextSource& source, const QByteArray& needle, std::vector<char>& hits)
+{
+    const size_t length = size_t(needle.size());
+    if (!source.odd.isEmpty() || length == 0)
+        return false;
+    const std::optional<size_t> inOrder = endOfTextsInRowOrder(source);
+    if (!inOrder)
+        return false;
+    const size_t end = *inOrder;
+    hits.assign(size_t(source.rows), 0);
+    // The arena folded a piece at a time into a buffer that stays in the
+    // cache, each piece searched with the needle's length less one byte of
+    // the next, so that a find across two pieces is not missed.
+    constexpr size_t Piece = 1 << 16;
+    std::vector<char> folded(Piece + length);
+    int row = 0;
+    for (size_t at = 0; at < end; at += Piece) {
+        const size_t bytes = std::min(Piece + length - 1, end - at);
+        if (!CopyFoldedAscii(folded.data(), source.arena + at, bytes))
+            return false;
+        size_t from = 0;
+        while (from < std::min(Piece, bytes)) {
+            const void* found = memmem(folded.data() + from, bytes - from, needle.constData(), length);
+            if (!found)
+                break;
+            const size_t pos = at + size_t(static_cast<const char*>(found) - folded.data());
+            if (pos >= at + Piece)
+                break; // the next piece's
+            // The row whose text the find starts in, if any (not in the
+            // bytes of a text written again since).
+            while (row < source.rows
+                   && (source.null[row] || size_t(source.text[row].first) + source.text[row].second <= pos))
+                ++row;
+            if (row == source.rows)
+                break;
+            const size_t textEnd = size_t(source.text[row].first) + source.text[row].second;
+            if (source.text[row].first <= pos && pos + length <= textEnd) {
+                hits[size_t(row)] = 1;
+                from = textEnd - at; // found: the rest of this text need not be searched
+            } else {
+                from = pos - at + 1;
+            }
+        }
+    }
+    return true;
 }
 
 std::vector<char> TFoldedTexts::RowsContaining(const QByteArray& needle, const char* null) const

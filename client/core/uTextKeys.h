@@ -110,6 +110,11 @@ struct TFoldedTexts {
     bool Contains(int row, const QByteArray& needle) const;
     // Per row of the column: 1 where the text contains needle (null: never).
     std::vector<char> RowsContaining(const QByteArray& needle, const char* null) const;
+    // The same straight from source, without the folded texts, where its
+    // texts are all ASCII and follow each other in row order in its arena
+    // (as read, none written since): else false, and the folded texts are
+    // needed. Quicker than making them for a keystroke or two.
+    static bool RowsContainingAscii(const TTextSource& source, const QByteArray& needle, std::vector<char>& hits);
 
 private:
     static std::unique_ptr<TFoldedTexts> buildPlain(const TTextSource& source);
