@@ -16,7 +16,7 @@ constexpr quint32 SameBit = 0x80000000u;
 // What a merge does with a key's flag of being equal to the one before.
 enum class Flag { Own, Set, Clear };
 
-// Reads a run in order, writes one.
+// A run read from its start.
 struct TRunReader {
     const char* key;
     const quint32* word;
@@ -26,6 +26,7 @@ struct TRunReader {
     bool AtEnd() const { return word == end; }
 };
 
+// A run written from its start, into room made for it.
 struct TRunWriter {
     char* key;
     quint32* word;
@@ -216,9 +217,10 @@ void TReadingKeys::work(const Block& block)
     m_rows += source.rows;
 }
 
-// The way a column is keyed, from its first block with text: not at all where its
-// texts repeat; with keys of ASCII where its first texts are all ASCII and
-// the collation has them (as TTextKeys::Build decides for the whole column).
+// The way a column is keyed, from its first block with text: not at all
+// where its texts repeat; with keys of ASCII where its first texts are all
+// ASCII and the collation has them (as TTextKeys::Build decides for the
+// whole column).
 bool TReadingKeys::decide(const TTextSource& first)
 {
     if (TextsRepeat(first))
@@ -244,6 +246,8 @@ TReadingKeys::Run TReadingKeys::sortedRun(const TTextSource& block, int base, qi
     spans.reserve(size_t(block.rows));
     rows.reserve(size_t(block.rows));
     for (int r = 0; r < block.rows; ++r) {
+        if ((r & 0xfff) == 0xfff)
+            step();
         if (block.null[r]) {
             m_nulls.push_back(base + r);
             continue;

@@ -15,8 +15,8 @@
 // ASCII, a text whose key holds a zero byte, a value held in another form.
 // Either way the keys are those TTextKeys::Build makes of the whole column.
 //
-// Memory while reading: the key bytes of every row and a sorted copy of them
-// with the rows, some 40 bytes per row for a short title.
+// Memory while reading: every row's key and row number in key order, some
+// 25 bytes per row for a short title, twice that while a block is merged.
 //
 // Threads: Add is called from one thread, Finish once after the last Add
 // (from any thread, where the last Add happened before it). The work runs on
