@@ -268,14 +268,15 @@ void TDbRecordset::readerFinished(const QString& error, quint64 generation)
     // The column keyed while reading comes first: its keys are nearly made.
     std::vector<TColumnStore*> loaded;
     std::vector<TColumnStore::KeysMaker> makers;
-    if (m_readingKeys) {
+    const bool keyed = m_readingKeys != nullptr;
+    if (keyed) {
         loaded.push_back(&m_store[m_readingKeysCol]);
         makers.emplace_back([reading = std::move(m_readingKeys)](const TTextSource& whole, const std::atomic<bool>* unwanted) {
             return reading->Finish(whole, unwanted);
         });
     }
     for (size_t c = 0; c < m_store.size(); ++c)
-        if (m_loaded[c] && (loaded.empty() || &m_store[c] != loaded.front()))
+        if (m_loaded[c] && !(keyed && c == m_readingKeysCol))
             loaded.push_back(&m_store[c]);
     TColumnStore::PrepareOrderKeys(loaded, makers);
     emit loadingFinished();
