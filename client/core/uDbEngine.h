@@ -359,8 +359,8 @@ private:
     bool m_readInBackground = false;
     std::unique_ptr<TRecordReader> m_reader;
     // Order keys of one text column made block by block while the reader
-    // reads (the first it reads: a title, which takes longest), handed to
-    // the store's keys at the end.
+    // reads (the title a module names first among the columns to read),
+    // handed to the store's keys at the end.
     std::shared_ptr<TReadingKeys> m_readingKeys;
     size_t m_readingKeysCol = 0;
     std::unique_ptr<TColumnReading> m_aside; // a late column read on a worker (ReadColumnAside)
