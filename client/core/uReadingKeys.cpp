@@ -303,8 +303,10 @@ std::unique_ptr<TTextKeys> TReadingKeys::Finish(const TTextSource& whole, const 
     if (m_thread.joinable())
         m_thread.join();
     std::unique_ptr<TTextKeys> keys;
-    if (m_working && matches(whole))
+    if (m_working && matches(whole)) {
+        std::string().swap(m_run.keys); // dealing out the keys reads only the words
         keys = keysOf(whole, unwanted);
+    }
     stopWorking();
     return keys ? std::move(keys) : TTextKeys::Build(whole, unwanted);
 }
