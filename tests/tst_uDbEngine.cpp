@@ -594,7 +594,7 @@ private slots:
     {
         createRecordTable("Movie");
         m_conn->Execute("ALTER TABLE [personal_Movie] ADD COLUMN [Title] TEXT(100) WITH COMP NULL");
-        const int rows = 100000; // enough for a block of the last rows
+        const int rows = TDbRecordset::KeysWhileReadingFrom + 10000; // also a block of the last rows
         {
             TDbTransaction tx(*m_conn);
             TDbStatement st(*m_conn, "INSERT INTO personal_movie (rec_id, Title) VALUES (?, ?)");

@@ -195,7 +195,11 @@ public:
     // as it arrives. Close stops the reading. The first block reserves room
     // for the whole table. When all are read, the order keys of the text
     // columns read are made on a thread of their own (see
-    // TColumnStore::PrepareOrderKeys) before loadingFinished.
+    // TColumnStore::PrepareOrderKeys) before loadingFinished. In a table of
+    // KeysWhileReadingFrom rows or more, those of one column (the title) are
+    // made block by block as they come (uReadingKeys.h), so that a sort
+    // clicked as the last row arrives finds them made.
+    static constexpr int KeysWhileReadingFrom = 150000; // made whole at the end: 30 ms and less
     void SetReadInBackground(bool on) { m_readInBackground = on; }
     bool ReadInBackground() const { return m_readInBackground; }
     void WaitForLoad();
@@ -359,8 +363,8 @@ private:
     bool m_readInBackground = false;
     std::unique_ptr<TRecordReader> m_reader;
     // Order keys of one text column made block by block while the reader
-    // reads (the title a module names first among the columns to read),
-    // handed to the store's keys at the end.
+    // reads a large table (the title a module names first among the columns
+    // to read), handed to the store's keys at the end.
     std::shared_ptr<TReadingKeys> m_readingKeys;
     size_t m_readingKeysCol = 0;
     std::unique_ptr<TColumnReading> m_aside; // a late column read on a worker (ReadColumnAside)

@@ -165,7 +165,7 @@ bool TDbRecordset::startReader(const QString& rest)
         if (load)
             read.push_back({readExpression(c), kind, picture});
     }
-    startReadingKeys();
+    m_readingKeys.reset();
     m_loading = true;
     const quint64 generation = ++m_generation;
     m_reader = std::make_unique<TRecordReader>(
@@ -192,8 +192,11 @@ void TDbRecordset::takeBlock(const std::shared_ptr<TRecordBlock>& block, quint64
     const int first = RecordCount();
     const int last = first + int(block->rowids.size()) - 1;
     emit rowsAboutToBeInserted(first, last);
-    if (block->tableRows > 0)
+    if (block->tableRows > 0) {
         reserveRows(*block);
+        if (block->tableRows >= KeysWhileReadingFrom)
+            startReadingKeys();
+    }
     m_rowids.insert(m_rowids.end(), block->rowids.begin(), block->rowids.end());
     size_t k = 0;
     for (size_t c = 0; c < m_store.size(); ++c) {
@@ -237,12 +240,11 @@ void TDbRecordset::reserveRows(const TRecordBlock& first)
         }
 }
 
-// One text column gets its keys made as its blocks come: the first named
-// among the columns to read (a module names its title first), else the
-// table's first.
+// One text column of a large table gets its keys made as its blocks come:
+// the first named among the columns to read (a module names its title
+// first), else the table's first.
 void TDbRecordset::startReadingKeys()
 {
-    m_readingKeys.reset();
     std::vector<int> candidates;
     for (const QString& name : m_readColumns)
         candidates.push_back(FieldIndex(name));
