@@ -41,6 +41,14 @@ class TestDbEngine : public QObject {
         m_conn->Execute(QStringLiteral("CREATE INDEX PrimaryKey ON [personal_%1] (rec_id) WITH PRIMARY").arg(id));
     }
 
+    // Opened after this, rs reads rec_id and Title of the movie table on its
+    // worker.
+    static void readTitlesInBackground(TDbRecordset& rs)
+    {
+        rs.SetReadColumns({"rec_id", "Title"});
+        rs.SetReadInBackground(true);
+    }
+
 private slots:
     void init()
     {
@@ -543,8 +551,7 @@ private slots:
             tx.Commit();
         }
         TDbRecordset rs(*m_conn);
-        rs.SetReadColumns({"rec_id", "Title"});
-        rs.SetReadInBackground(true);
+        readTitlesInBackground(rs);
         QSignalSpy inserted(&rs, &TDbRecordset::rowsInserted);
         QSignalSpy finished(&rs, &TDbRecordset::loadingFinished);
         rs.Open("SELECT * FROM [personal_Movie]");
@@ -613,8 +620,7 @@ private slots:
         plain.Store(plain.FieldIndex("Title"))->OrderKeys(expected);
 
         TDbRecordset rs(*m_conn);
-        rs.SetReadColumns({"rec_id", "Title"});
-        rs.SetReadInBackground(true);
+        readTitlesInBackground(rs);
         QSignalSpy inserted(&rs, &TDbRecordset::rowsInserted);
         QSignalSpy finished(&rs, &TDbRecordset::loadingFinished);
         rs.Open("SELECT * FROM [personal_Movie]");
