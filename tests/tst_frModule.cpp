@@ -10,6 +10,7 @@
 #include "uExportQuery.h"
 #include "uGroupModel.h"
 #include "uFieldControls.h"
+#include "uGridColumns.h"
 #include "uMessages.h"
 
 #include <QAction>

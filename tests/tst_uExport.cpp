@@ -7,6 +7,7 @@
 #include "fData.h"
 #include "uExport.h"
 #include "uExportQuery.h"
+#include "uGridColumns.h"
 
 #include <QtTest>
 
@@ -143,6 +144,19 @@ private slots:
         const TStoredGridLayout layout = ReadStoredGridLayout(m_data->Conn, "Odd");
         QCOMPARE(layout.Fields(), QStringList({"B", "E", "F", "A"}));
         QCOMPARE(layout.Statement("Odd"), QString("SELECT [B], [E], [F], [A] FROM personal_Odd\nORDER BY [F] DESC, [E]"));
+    }
+
+    // Stored sort places with a gap and a repeat (a column removed, a value
+    // edited by hand) keep their order, as the grid reads them: by place,
+    // equal places in editor order.
+    void storedSortPlacesWithGaps()
+    {
+        addModule("Gap", "Gap");
+        addField("Gap", "A", "ShortText", 0, "Yes", "0", "NULL", "5");
+        addField("Gap", "B", "ShortText", 1, "Yes", "1", "NULL", "-2");
+        addField("Gap", "C", "ShortText", 2, "Yes", "2", "NULL", "5");
+        QCOMPARE(ReadStoredGridLayout(m_data->Conn, "Gap").Statement("Gap"),
+                 QString("SELECT [A], [B], [C] FROM personal_Gap\nORDER BY [B] DESC, [A], [C]"));
     }
 
     void textFile()

@@ -3,6 +3,7 @@
 
 #include "fData.h"
 #include "uExport.h"
+#include "uGridColumns.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 // The export statement: which record columns an export writes, and in which
 // order. The collection view builds it from its grid as the user has laid it
 // out; the --export job, which has no grid, builds it from the layout stored
-// in the type's schema rows, the way the grid reads that layout when a type
-// is opened (see uGridView.h), so both give the same statement for a type
-// whose layout has not been changed since it was stored.
+// in the type's schema rows, read the way the grid reads it when a type is
+// opened (ReadStoredGridLayout in uGridColumns.h), so both give the same
+// statement for a type whose layout has not been changed since it was stored.
 //
-// Only reading; raises the engine's message when a schema statement fails.
+// Nothing here raises.
 #include "uDbEngine.h"
 
 #include <QString>
@@ -39,13 +39,6 @@ struct TStoredGridLayout {
     // ExportStatementLines joined by a line break.
     QString Statement(const QString& moduleId) const;
 };
-
-// Reads the stored layout of moduleId: a column per schema row whose type is
-// neither "Image" nor "LongText", in editor order (s_ctl_pos, s_field), each
-// moved to its s_grid_pos (clamped, in the order s_grid_pos, s_ctl_pos);
-// shown when s_grid_visible is yes and the column is not grouped
-// (s_grid_group >= 0); sorted by s_grid_sort = +-(n + 1).
-TStoredGridLayout ReadStoredGridLayout(const TDbConnection& conn, const QString& moduleId);
 
 // s_grid_visible as stored: yes/no, or a number or text from other engines.
 bool StoredYesNo(const QVariant& value);

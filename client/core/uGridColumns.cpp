@@ -1,11 +1,42 @@
 #include "uGridColumns.h"
 
+#include "uAdoHelper.h"
 #include "uDbEngine.h"
 #include "uError.h"
+#include "uLayout.h"
 
 #include <algorithm>
 #include <numeric>
 #include <utility>
+
+namespace {
+
+// The place of field in list, each entry named by name(entry), ignoring
+// case; -1 when it is not there.
+template <typename List, typename Name>
+int indexOfField(const List& list, const QString& field, Name name)
+{
+    for (int i = 0; i < int(list.size()); ++i)
+        if (name(list[i]).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const QString& itself(const QString& field) { return field; }
+
+void removeField(QStringList& list, const QString& field)
+{
+    list.removeIf([&field](const QString& f) { return f.compare(field, Qt::CaseInsensitive) == 0; });
+}
+
+// The type's schema rows, the id as a literal: "SELECT * FROM [schema] WHERE
+// s_module = 'Movie'" and what follows.
+QString schemaRows(const QString& moduleId, const QString& rest)
+{
+    return QStringLiteral("SELECT * FROM [schema] WHERE s_module = %1").arg(TExtAdoQuery::StrLiteral(moduleId)) + rest;
+}
+
+} // namespace
 
 // --- Building ---------------------------------------------------------------
 
@@ -90,7 +121,7 @@ bool TGridColumns::Move(const QString& field, int position)
 
 bool TGridColumns::ApplyStoredPositions(const TDbConnection& conn, const QString& moduleId)
 {
-    TDbReader reader(conn, QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ORDER BY s_grid_pos, s_ctl_pos").arg(moduleId));
+    TDbReader reader(conn, schemaRows(moduleId, QStringLiteral(" ORDER BY s_grid_pos, s_ctl_pos")));
     bool moved = false;
     while (reader.Next())
         moved |= Move(reader.Text(QStringLiteral("s_field")), reader.Value(QStringLiteral("s_grid_pos")).toInt());
@@ -101,10 +132,7 @@ bool TGridColumns::ApplyStoredPositions(const TDbConnection& conn, const QString
 
 int TGridColumns::IndexOf(const QString& field) const
 {
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return indexOfField(columns, field, [](const Column& c) -> const QString& { return c.field; });
 }
 
 TGridColumns::Column* TGridColumns::Find(const QString& field)
@@ -130,10 +158,7 @@ const TGridColumns::Column* TGridColumns::OfModelColumn(int modelColumn) const
 
 int TGridColumns::SortIndex(const QString& field) const
 {
-    for (int i = 0; i < sort.size(); ++i)
-        if (sort[i].first.compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return indexOfField(sort, field, [](const auto& key) -> const QString& { return key.first; });
 }
 
 Qt::SortOrder TGridColumns::GroupOrder(const QString& field) const
@@ -221,7 +246,7 @@ bool TGridColumns::GroupBy(const QString& field, int level)
     if (!c)
         return false;
     const QString name = c->field;
-    groups.removeIf([&name](const QString& g) { return g.compare(name, Qt::CaseInsensitive) == 0; });
+    removeField(groups, name);
     groups.insert(level < 0 ? groups.size() : std::min(level, int(groups.size())), name);
     c->visible = false; // a grouped column leaves the header
     return true;
@@ -232,7 +257,7 @@ bool TGridColumns::Ungroup(const QString& field)
     Column* c = Find(field);
     if (!c)
         return false;
-    groups.removeIf([&field](const QString& g) { return g.compare(field, Qt::CaseInsensitive) == 0; });
+    removeField(groups, field);
     c->visible = true;
     return true;
 }
@@ -256,9 +281,7 @@ QVector<TGridColumnLayout> TGridColumns::Layout() const
         l.field = c.field;
         l.visible = c.visible;
         l.position = i;
-        for (int g = 0; g < groups.size(); ++g)
-            if (groups[g].compare(c.field, Qt::CaseInsensitive) == 0)
-                l.group = g;
+        l.group = indexOfField(groups, c.field, itself);
         l.width = c.width;
         const int s = SortIndex(c.field);
         if (s >= 0)
@@ -275,7 +298,7 @@ void TGridColumns::SaveLayout(TDbConnection& conn, const QString& moduleId) cons
         throw Exception("The grid layout cannot be saved: no collection type is loaded.");
     const QVector<TGridColumnLayout> layout = Layout();
     TDbRecordset schema(conn);
-    schema.Open(QStringLiteral("SELECT * FROM [schema] WHERE s_module = \"%1\" ").arg(moduleId));
+    schema.Open(schemaRows(moduleId, QStringLiteral(" ")));
     const int fieldColumn = schema.CheckedFieldIndex(QStringLiteral("s_field"));
     for (int row = 0; row < schema.RecordCount(); ++row) {
         schema.SetRecNo(row);
@@ -304,13 +327,35 @@ QVector<TExportColumn> TGridColumns::ExportColumns() const
     return out;
 }
 
+TStoredGridLayout TGridColumns::ExportLayout() const
+{
+    TStoredGridLayout layout;
+    layout.columns = ExportColumns();
+    for (const auto& [field, direction] : sort)
+        layout.sort.push_back({field, direction == Qt::DescendingOrder});
+    return layout;
+}
+
 QStringList TGridColumns::ExportQuery(const QString& moduleId) const
 {
-    QStringList fields;
-    for (const TExportColumn& c : ExportColumns())
-        fields << c.field;
-    QVector<TExportSortKey> keys;
-    for (const auto& [field, direction] : sort)
-        keys.push_back({field, direction == Qt::DescendingOrder});
-    return ExportStatementLines(moduleId, fields, keys);
+    const TStoredGridLayout layout = ExportLayout();
+    return ExportStatementLines(moduleId, layout.Fields(), layout.sort);
+}
+
+// --- The stored layout, without a grid ---------------------------------------
+
+TStoredGridLayout ReadStoredGridLayout(const TDbConnection& conn, const QString& moduleId)
+{
+    TGridColumns columns;
+    TDbReader rows(conn, schemaRows(moduleId, QStringLiteral(" ORDER BY s_ctl_pos, s_field")));
+    while (rows.Next()) {
+        const QString field = rows.Text(QStringLiteral("s_field"));
+        QVariantMap row;
+        for (const char* key : {"s_type", "s_grid_visible", "s_grid_group", "s_grid_width", "s_grid_sort"})
+            row.insert(QLatin1String(key), rows.Value(QLatin1String(key)));
+        columns.AddSchemaRow(field, FieldCaption(field, rows.Text(QStringLiteral("s_group")), rows.Text(QStringLiteral("s_caption"))),
+                             QString(), row);
+    }
+    columns.ApplyStoredPositions(conn, moduleId);
+    return columns.ExportLayout();
 }

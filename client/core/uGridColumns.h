@@ -76,9 +76,9 @@ struct TGridColumns {
     // Moves a column to position, clamped to the first and last positions;
     // the columns between shift by one. Whether anything moved.
     bool Move(const QString& field, int position);
-    // Runs "SELECT * FROM [schema] WHERE s_module = "<moduleId>" ORDER BY
-    // s_grid_pos, s_ctl_pos" and moves each row's column to its s_grid_pos
-    // (null reads as 0). Whether anything moved.
+    // Runs "SELECT * FROM [schema] WHERE s_module = <moduleId> ORDER BY
+    // s_grid_pos, s_ctl_pos" (the id as a literal) and moves each row's
+    // column to its s_grid_pos (null reads as 0). Whether anything moved.
     bool ApplyStoredPositions(const TDbConnection& conn, const QString& moduleId);
     static int ClampedWidth(int width) { return width <= 0 ? DefaultWidth : std::max(width, MinimumWidth); }
 
@@ -117,13 +117,15 @@ struct TGridColumns {
 
     // --- Storing and exporting ---
     QVector<TGridColumnLayout> Layout() const; // in position order
-    // Opens "SELECT * FROM [schema] WHERE s_module = "<moduleId>" "
-    // updatable and stores each row that has a column with its layout; other
-    // rows are stored unchanged. moduleId must not be empty. Rows stored
-    // before a failure stay stored.
+    // Opens "SELECT * FROM [schema] WHERE s_module = <moduleId> " (the id as
+    // a literal) updatable and stores each row that has a column with its
+    // layout; other rows are stored unchanged. moduleId must not be empty.
+    // Rows stored before a failure stay stored.
     void SaveLayout(TDbConnection& conn, const QString& moduleId) const;
     // The shown columns, left to right, with their header captions.
     QVector<TExportColumn> ExportColumns() const;
+    // Those and the sort sequence: what an export takes.
+    TStoredGridLayout ExportLayout() const;
     // "SELECT [a], [b] FROM personal_<id>" and, when sorted, "ORDER BY [b]
     // DESC, [a]": the export statement's lines.
     QStringList ExportQuery(const QString& moduleId) const;
@@ -133,3 +135,12 @@ private:
     std::vector<int> m_sortPlaces;  // the stored places of sort's keys, while they are added
     std::vector<int> m_groupPlaces; // the same for groups
 };
+
+// The grid layout moduleId's schema rows store, read as the grid reads it
+// when the type is opened: a column per row whose type is neither "Image"
+// nor "LongText", added in editor order (s_ctl_pos, s_field) and moved to
+// the stored positions (ApplyStoredPositions); shown when s_grid_visible is
+// yes and the column is not grouped; sorted by s_grid_sort = +-(n + 1), by
+// stored place (Add). For the --export job, which has no grid. Raises the
+// engine's message when a schema statement fails.
+TStoredGridLayout ReadStoredGridLayout(const TDbConnection& conn, const QString& moduleId);
