@@ -353,28 +353,43 @@ void TTextKeys::Place(int row, const TTextSource& source)
 
 // --- TFoldedTexts ------------------------------------------------------------
 
+namespace {
+
+// Where the texts of source's rows end in its arena, when they follow each
+// other in row order (as read, none written since).
+std::optional<size_t> endOfTextsInRowOrder(const TTextSource& source)
+{
+    size_t end = 0;
+    for (int r = 0; r < source.rows; ++r) {
+        if (source.null[r] || source.text[r].second == 0)
+            continue;
+        if (source.text[r].first < end)
+            return std::nullopt;
+        end = size_t(source.text[r].first) + source.text[r].second;
+    }
+    return end;
+}
+
+} // namespace
+
 // The common case made quickly: every text ASCII and lying in row order, as
 // a column just read has them. The folded arena is then the column's arena
 // in lower case, with the same offsets. Returns null otherwise.
 std::unique_ptr<TFoldedTexts> TFoldedTexts::buildPlain(const TTextSource& source)
 {
-    if (!source.odd.isEmpty())
-        return nullptr;
+    const std::optional<size_t> end = endOfTextsInRowOrder(source);
+    if (!source.odd.isEmpty() || !end)
+        return nullptr; // held in another form, or written again since read
     auto f = std::make_unique<TFoldedTexts>();
     f->rows.resize(size_t(source.rows));
     f->spans.reserve(size_t(source.rows));
-    quint32 end = 0;
-    for (int r = 0; r < source.rows; ++r) {
-        if (source.null[r] || source.text[r].second == 0)
-            continue;
-        if (source.text[r].first < end)
-            return nullptr; // written again since it was read
-        f->rows[size_t(r)] = source.text[r];
-        f->spans.emplace_back(source.text[r].first, r);
-        end = source.text[r].first + source.text[r].second;
-    }
-    f->arena = QByteArray(qsizetype(end), Qt::Uninitialized);
-    if (!CopyFoldedAscii(f->arena.data(), source.arena, end))
+    for (int r = 0; r < source.rows; ++r)
+        if (!source.null[r] && source.text[r].second != 0) {
+            f->rows[size_t(r)] = source.text[r];
+            f->spans.emplace_back(source.text[r].first, r);
+        }
+    f->arena = QByteArray(qsizetype(*end), Qt::Uninitialized);
+    if (!CopyFoldedAscii(f->arena.data(), source.arena, *end))
         return nullptr;
     return f;
 }
@@ -426,25 +441,6 @@ bool TFoldedTexts::Contains(int row, const QByteArray& needle) const
     const auto& [offset, length] = rows[size_t(row)];
     return containsBytes(arena.constData() + offset, length, needle.constData(), size_t(needle.size()));
 }
-
-namespace {
-
-// Where the texts of source's rows end in its arena, when they follow each
-// other in row order (as read, none written since).
-std::optional<size_t> endOfTextsInRowOrder(const TTextSource& source)
-{
-    size_t end = 0;
-    for (int r = 0; r < source.rows; ++r) {
-        if (source.null[r] || source.text[r].second == 0)
-            continue;
-        if (source.text[r].first < end)
-            return std::nullopt;
-        end = size_t(source.text[r].first) + source.text[r].second;
-    }
-    return end;
-}
-
-} // namespace
 
 bool TFoldedTexts::RowsContainingAscii(const TTextSource& source, const QByteArray& needle, std::vector<char>& hits)
 {
